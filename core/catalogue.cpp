@@ -1,0 +1,56 @@
+#include "core/catalogue.h"
+
+namespace kelmo {
+
+using namespace sprite;
+
+const std::array<catalogue_entry, sprite_slot_count> asset_catalogue{{
+    {land, "skins/land.bmp", false},
+    {haus, "skins/haus.bmp", true},
+    {acker_leer, "skins/acker_leer.bmp", false},
+    {acker_voll, "skins/acker_voll.bmp", false},
+    {acker_voll_bewaessert, "skins/acker_voll_bew\xE4ssert.bmp", false},
+    {spieler, "skins/spieler.bmp", true},
+    {gold, "skins/gold.bmp", true},
+    {samen, "skins/samen.bmp", true},
+    {wasser, "skins/wasser.bmp", true},
+    {gueter, "skins/gueter.bmp", true},
+    {leiste_oben, "skins/leiste_oben.bmp", false},
+    {leiste_links, "skins/leiste_links.bmp", false},
+    {leiste_unten, "skins/leiste_unten.bmp", false},
+    {button_wasser_kaufen, "skins/button_wasser_kaufen.bmp", false},
+    {button_wasser_kaufen_over, "skins/button_wasser_kaufen_over.bmp", false},
+    {button_samen_kaufen, "skins/button_samen_kaufen.bmp", false},
+    {button_samen_kaufen_over, "skins/button_samen_kaufen_over.bmp", false},
+    {button_gueter_verkaufen, "skins/button_gueter_verkaufen.bmp", false},
+    {button_gueter_verkaufen_over, "skins/button_gueter_verkaufen_over.bmp", false},
+    {button_tasten, "skins/button_tasten.bmp", false},
+    {button_tasten_over, "skins/button_tasten_over.bmp", false},
+    {button_intro, "skins/button_intro.bmp", false},
+    {button_intro_over, "skins/button_intro_over.bmp", false},
+    {button_back, "skins/button_back.bmp", false},
+    {button_back_over, "skins/button_back_over.bmp", false},
+    {button_clsprg, "skins/button_clsprg.bmp", false},
+    {button_clsprg_over, "skins/button_clsprg_over.bmp", false},
+    {button_start, "skins/button_start.bmp", false},
+    {button_start_over, "skins/button_start_over.bmp", false},
+    {pointer, "skins/pointer.bmp", false},
+    {maus, "skins/maus.bmp", true},
+    {haubtmenue_bg, "skins/haubtmenue_bg.bmp", false},
+    {haubtmenue_banner, "skins/haubtmenue_banner.bmp", true},
+    {haubtmenue_tasten, "skins/haubtmenue_tasten.bmp", true},
+    {haubtmenue_intro, "skins/haubtmenue_intro.bmp", true},
+    {menuebg, "skins/menuebg.bmp", false},
+    {tasteninfo, "skins/tasteninfo.bmp", false},
+    {introduction, "skins/introduction.bmp", false},
+    {titel, "skins/titel.bmp", true},
+    {zaun, "skins/zaun.bmp", true},
+    {tomaten_acker_voll, "skins/tomaten_acker_voll.bmp", false},
+    {tomaten_acker_voll_bewaessert, "skins/tomaten_acker_voll_bew\xE4ssert.bmp", false},
+    {salat_acker_voll, "skins/salat_acker_voll.bmp", false},
+    {salat_acker_voll_bewaessert, "skins/salat_acker_voll_bew\xE4ssert.bmp", false},
+    {karotten_acker_voll, "skins/karotten_acker_voll.bmp", false},
+    {karotten_acker_voll_bewaessert, "skins/karotten_acker_voll_bew\xE4ssert.bmp", false},
+}};
+
+} // namespace kelmo

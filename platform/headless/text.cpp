@@ -1,0 +1,34 @@
+#include "platform/text.h"
+
+#include "platform/headless/control.h"
+#include "platform/software/font.h"
+
+namespace kelmo {
+
+using headless::the_machine;
+
+bool begin_text() {
+    auto& m = the_machine();
+    m.text_pass_open = m.screen_open && text_font_ready();
+    return m.text_pass_open;
+}
+
+void set_text_background_transparent() {}
+
+std::int32_t draw_text(std::int32_t x, std::int32_t y, std::string_view text, rgb colour) {
+    auto& m = the_machine();
+    if (m.trace) {
+        std::fprintf(m.out, "draw_text %d %d %.*s\n", x, y, static_cast<int>(text.size()),
+                     text.data());
+    }
+    if (!m.text_pass_open || !m.display.active) {
+        return x;
+    }
+    return draw_text_on({back_page(m.display), screen_width, screen_height}, x, y, text, colour);
+}
+
+void end_text() {
+    the_machine().text_pass_open = false;
+}
+
+} // namespace kelmo

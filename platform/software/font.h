@@ -1,0 +1,29 @@
+// The text font, found through fontconfig, with glyphs rendered once and kept.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelmo {
+
+// The file of an installed font of exactly this family and style, or "" when there is none.
+// Asking by family keeps other installed fonts from changing the pictures.
+std::string find_font_file(const char* family, const char* style);
+
+struct page_view {
+    std::uint32_t* pixels = nullptr; // 0x00RRGGBB
+    int width = 0;
+    int height = 0;
+};
+
+// Opens the game's font (DejaVu Sans Bold) on first use; false when it cannot be had.
+bool text_font_ready();
+// Blends the text's glyphs onto the page (clipped); returns the x just right of the text.
+std::int32_t draw_text_on(page_view page, std::int32_t x, std::int32_t y, std::string_view utf8,
+                          rgb colour);
+void release_text_font();
+
+} // namespace kelmo

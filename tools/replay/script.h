@@ -1,0 +1,70 @@
+// Replay scripts: one command a line, checked whole before anything runs.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/headless/control.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kelmo::replay {
+
+struct use_skins {
+    std::string folder;
+};
+struct fail_facility {
+    headless::facility which;
+};
+struct queue_random {
+    std::vector<int> values;
+};
+struct set_clock {
+    local_time time;
+};
+struct set_pointer {
+    point at;
+};
+struct set_member {
+    std::string name;
+    std::int32_t value;
+};
+struct set_focus {
+    bool foreground;
+};
+struct set_trace {
+    bool on;
+};
+struct run_frames {
+    std::int64_t count;
+    std::vector<int> keys; // scancodes held
+    bool button = false;
+};
+struct dump_state {};
+struct take_shot {
+    std::string file;
+};
+
+using command = std::variant<use_skins, fail_facility, queue_random, set_clock, set_pointer,
+                             set_member, set_focus, set_trace, run_frames, dump_state, take_shot>;
+
+struct script_line {
+    int line = 0;
+    command what;
+};
+
+struct script {
+    std::vector<script_line> lines;
+};
+
+struct parse_error {
+    int line = 0;
+    std::string message;
+};
+
+// The whole script, or the first fault found in it.
+std::variant<script, parse_error> parse_script(std::string_view text);
+
+} // namespace kelmo::replay
