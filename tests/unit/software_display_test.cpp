@@ -1,0 +1,154 @@
+// Drawing and hit tests of the shared software display, checked on the page's real pixels.
+#include "platform/software/software_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace kelmo {
+namespace {
+
+constexpr std::uint32_t background = 0x102030;
+constexpr std::uint32_t magenta = 0x800080;
+
+// A picture whose every pixel tells its own column and row, so a misplaced copy shows.
+decoded_picture numbered_picture(int width, int height) {
+    decoded_picture picture{width, height, {}};
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            picture.pixels.push_back(0x010000u + static_cast<std::uint32_t>(row * 256 + col));
+        }
+    }
+    return picture;
+}
+
+std::uint32_t pixel_of(int col, int row) {
+    return 0x010000u + static_cast<std::uint32_t>(row * 256 + col);
+}
+
+struct display_fixture : testing::Test {
+    software_display display;
+    void SetUp() override {
+        open_pages(display);
+        std::fill(display.pages[0].begin(), display.pages[0].end(), background);
+        put_picture(display, 5, numbered_picture(10, 6));
+    }
+    std::uint32_t at(int x, int y) {
+        return back_page(display)[static_cast<std::size_t>(y) * screen_width + x];
+    }
+    // Every page pixel is the picture's (col, row) inside the expected screen rectangle, and
+    // the background outside it.
+    void expect_drawn(int x, int y, int first_col, int end_col, int first_row, int end_row) {
+        int drawn = 0;
+        for (int sy = 0; sy < screen_height; ++sy) {
+            for (int sx = 0; sx < screen_width; ++sx) {
+                const int col = sx - x, row = sy - y;
+                const bool inside =
+                    col >= first_col && col < end_col && row >= first_row && row < end_row;
+                const std::uint32_t want = inside ? pixel_of(col, row) : background;
+                if (at(sx, sy) != want) {
+                    FAIL() << "pixel (" << sx << ", " << sy << ") for a draw at (" << x << ", " << y
+                           << ")";
+                }
+                drawn += inside ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(drawn, (end_col - first_col) * (end_row - first_row));
+    }
+};
+
+struct clip_case {
+    int x, y;
+    int first_col, end_col, first_row, end_row; // the picture's part that must show
+};
+
+class clipping : public display_fixture, public testing::WithParamInterface<clip_case> {};
+
+TEST_P(clipping, draws_exactly_the_part_on_the_screen) {
+    const clip_case c = GetParam();
+    draw_opaque(display, 5, c.x, c.y);
+    expect_drawn(c.x, c.y, c.first_col, c.end_col, c.first_row, c.end_row);
+}
+
+// A 10 x 6 picture at the screen's edges.
+INSTANTIATE_TEST_SUITE_P(edges, clipping,
+                         testing::Values(clip_case{0, 0, 0, 10, 0, 6},  // wholly inside
+                                         clip_case{-10, 0, 0, 0, 0, 0}, // x = -w: nothing
+                                         clip_case{-9, 0, 9, 10, 0,
+                                                   6}, // x = -w + 1: last column only
+                                         clip_case{1399, 0, 0, 1, 0, 6},   // first column only
+                                         clip_case{1400, 0, 0, 0, 0, 0},   // nothing
+                                         clip_case{0, -6, 0, 0, 0, 0},     // y = -h: nothing
+                                         clip_case{0, -5, 0, 10, 5, 6},    // last row only
+                                         clip_case{0, 1049, 0, 10, 0, 1},  // first row only
+                                         clip_case{0, 1050, 0, 0, 0, 0},   // nothing
+                                         clip_case{-3, 1046, 3, 10, 0, 4}, // a corner
+                                         clip_case{INT32_MIN, INT32_MIN, 0, 0, 0, 0},
+                                         clip_case{INT32_MAX, INT32_MAX, 0, 0, 0, 0}));
+
+TEST_F(display_fixture, keyed_drawing_leaves_out_exactly_the_key_colour) {
+    decoded_picture picture{4, 1, {magenta, 0x000000, magenta + 1, magenta}};
+    put_picture(display, 7, picture);
+    draw_keyed(display, 7, 10, 10); // key is black until set
+    EXPECT_EQ(at(10, 10), magenta);
+    EXPECT_EQ(at(11, 10), background);
+    EXPECT_EQ(at(12, 10), magenta + 1);
+
+    std::fill(display.pages[0].begin(), display.pages[0].end(), background);
+    set_sprite_key(display, 7, rgb{128, 0, 128});
+    draw_keyed(display, 7, -1, 10); // clipped at the left edge as well
+    EXPECT_EQ(at(0, 10), 0x000000u);
+    EXPECT_EQ(at(1, 10), magenta + 1);
+    EXPECT_EQ(at(2, 10), background);
+}
+
+TEST_F(display_fixture, empty_slots_and_an_inactive_display_draw_nothing) {
+    draw_opaque(display, 6, 0, 0);
+    draw_keyed(display, 6, 0, 0);
+    draw_opaque(display, -1, 0, 0);
+    draw_opaque(display, sprite_slot_count, 0, 0);
+    display.active = false;
+    draw_opaque(display, 5, 0, 0);
+    EXPECT_EQ(at(0, 0), background);
+}
+
+TEST_F(display_fixture, pages_exchange_so_the_back_holds_the_frame_before_last) {
+    draw_opaque(display, 5, 0, 0);
+    exchange_pages(display);
+    EXPECT_EQ(visible_page(display)[0], pixel_of(0, 0));
+    EXPECT_EQ(back_page(display)[0], 0u);
+    exchange_pages(display);
+    EXPECT_EQ(back_page(display)[0], pixel_of(0, 0));
+}
+
+struct overlap_case {
+    int x1, y1, x2, y2;
+    bool overlaps;
+};
+
+class rectangle_rule : public testing::TestWithParam<overlap_case> {};
+
+TEST_P(rectangle_rule, is_strict_on_every_side) {
+    software_display display; // works without an open screen
+    put_picture(display, 1, decoded_picture{10, 10, std::vector<std::uint32_t>(100, 1)});
+    put_picture(display, 2, decoded_picture{10, 10, std::vector<std::uint32_t>(100, 1)});
+    const overlap_case c = GetParam();
+    EXPECT_EQ(overlap(display, 1, c.x1, c.y1, 2, c.x2, c.y2), c.overlaps);
+    EXPECT_EQ(overlap(display, 2, c.x2, c.y2, 1, c.x1, c.y1), c.overlaps);
+    EXPECT_FALSE(overlap(display, 1, c.x1, c.y1, 3, c.x2, c.y2)) << "empty slot";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, rectangle_rule,
+    testing::Values(overlap_case{0, 0, 10, 0, false},  // touching along an edge
+                    overlap_case{0, 0, 0, 10, false},  // touching below
+                    overlap_case{0, 0, 10, 10, false}, // touching at a corner
+                    overlap_case{0, 0, 9, 9, true},    // one pixel shared
+                    overlap_case{0, 0, -9, -9, true}, overlap_case{0, 0, -10, 0, false},
+                    overlap_case{-5000, 3, -4995, 8, true},
+                    overlap_case{INT32_MAX, INT32_MAX, INT32_MAX - 9, INT32_MAX - 9, true},
+                    overlap_case{INT32_MAX, 0, INT32_MIN, 0, false},
+                    overlap_case{INT32_MIN, INT32_MIN, INT32_MIN + 9, INT32_MIN + 9, true}));
+
+} // namespace
+} // namespace kelmo
