@@ -1,0 +1,142 @@
+// kelmo-skingen: paints the game's skins from the art in this folder.
+//   kelmo-skingen --out DIR      write the 46 files
+//   kelmo-skingen --check DIR    compare with the files in DIR, byte for byte
+//   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
+//   kelmo-skingen --mock DIR     write the menu and farm screens put together, as PNGs
+#include "tools/skingen/bmp8.h"
+#include "tools/skingen/pictures.h"
+#include "tools/skingen/review.h"
+
+#include "platform/software/font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace kelmo::skingen;
+
+struct encoded {
+    const skin* source;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The rules every file must keep before it may be written or trusted.
+bool sound(const skin& each, const std::vector<std::uint8_t>& bytes) {
+    bool ok = true;
+    bool has_key = false;
+    for (const std::uint8_t index : each.picture.pixels) {
+        has_key = has_key || index == key_index;
+    }
+    if (has_key && !each.keyed) {
+        std::fprintf(stderr, "%s: the key colour in a picture drawn opaque\n", each.file.c_str());
+        ok = false;
+    }
+    const std::string problem = check_decodes_to(bytes, each.picture);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", each.file.c_str(), problem.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: kelmo-skingen (--out DIR | --check DIR | --sheet FILE.png | "
+                         "--mock DIR)...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::pair<std::string_view, std::string>> tasks;
+    for (int at = 1; at + 1 < argc; at += 2) {
+        const std::string_view option = argv[at];
+        if (option != "--out" && option != "--check" && option != "--sheet" && option != "--mock") {
+            return usage();
+        }
+        tasks.emplace_back(option, argv[at + 1]);
+    }
+    if (tasks.empty() || argc % 2 == 0) {
+        return usage();
+    }
+    if (SDL_Init(0) != 0 || TTF_Init() != 0) {
+        std::fprintf(stderr, "SDL or SDL_ttf cannot start: %s\n", SDL_GetError());
+        return 1;
+    }
+    int result = 0;
+    {
+        typesetter type;
+        if (!type.ready()) {
+            std::fprintf(stderr, "DejaVu Sans Bold and Book are needed (fonts-dejavu-core)\n");
+            return 1;
+        }
+        const std::vector<skin> skins = paint_all(type);
+        std::vector<encoded> files;
+        for (const skin& each : skins) {
+            files.push_back({&each, encode_bmp(each.picture)});
+            if (!sound(each, files.back().bytes)) {
+                result = 1;
+            }
+        }
+        for (const auto& [option, target] : tasks) {
+            if (result != 0) {
+                break;
+            }
+            if (option == "--out") {
+                std::filesystem::create_directories(target);
+                for (const encoded& file : files) {
+                    std::ofstream out(std::filesystem::path(target) / file.source->file,
+                                      std::ios::binary);
+                    out.write(reinterpret_cast<const char*>(file.bytes.data()),
+                              static_cast<std::streamsize>(file.bytes.size()));
+                    if (!out) {
+                        std::fprintf(stderr, "cannot write %s\n", file.source->file.c_str());
+                        result = 1;
+                    }
+                }
+            } else if (option == "--check") {
+                for (const encoded& file : files) {
+                    if (read_file(std::filesystem::path(target) / file.source->file) !=
+                        file.bytes) {
+                        std::fprintf(stderr, "differs from the generator: %s\n",
+                                     file.source->file.c_str());
+                        result = 1;
+                    }
+                }
+                if (result == 0) {
+                    std::printf("all %zu skins match\n", files.size());
+                }
+            } else {
+                std::string problem;
+                if (option == "--sheet") {
+                    problem = write_contact_sheet(skins, target);
+                } else {
+                    std::filesystem::create_directories(target);
+                    problem = write_mock_screens(skins, target);
+                }
+                if (!problem.empty()) {
+                    std::fprintf(stderr, "%s\n", problem.c_str());
+                    result = 1;
+                }
+            }
+        }
+    }
+    kelmo::release_text_font();
+    TTF_Quit();
+    SDL_Quit();
+    return result;
+}

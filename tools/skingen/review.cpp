@@ -1,0 +1,267 @@
+#include "tools/skingen/review.h"
+
+#include "platform/software/font.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace kelmo::skingen {
+
+namespace {
+
+struct page {
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB
+
+    page(int w, int h, std::uint32_t fill)
+        : width(w), height(h),
+          pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+
+    void set(int x, int y, std::uint32_t colour) {
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] = colour;
+        }
+    }
+    void text(int x, int y, const std::string& words, rgb colour) {
+        if (text_font_ready()) {
+            draw_text_on({pixels.data(), width, height}, x, y, words, colour);
+        }
+    }
+};
+
+std::uint32_t packed(std::uint8_t index) {
+    const rgb colour = palette[index].colour;
+    return (static_cast<std::uint32_t>(colour.r) << 16) |
+           (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
+}
+
+// Keyed pixels are left out, as the game's keyed drawing does.
+void draw(page& target, const canvas& picture, int x, int y, bool keyed) {
+    for (int row = 0; row < picture.height; ++row) {
+        for (int column = 0; column < picture.width; ++column) {
+            const std::uint8_t index = picture.at(column, row);
+            if (!keyed || index != key_index) {
+                target.set(x + column, y + row, packed(index));
+            }
+        }
+    }
+}
+
+std::string write_png(const page& image, const std::string& file) {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) {
+        return "cannot write " + file;
+    }
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(writer);
+    if (setjmp(png_jmpbuf(writer))) {
+        png_destroy_write_struct(&writer, &info);
+        std::fclose(out);
+        return "libpng failed on " + file;
+    }
+    png_init_io(writer, out);
+    png_set_IHDR(writer, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t colour =
+                image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                             static_cast<std::size_t>(x)];
+            const auto at = static_cast<std::size_t>(x) * 3;
+            row[at] = static_cast<png_byte>(colour >> 16);
+            row[at + 1] = static_cast<png_byte>(colour >> 8);
+            row[at + 2] = static_cast<png_byte>(colour);
+        }
+        png_write_row(writer, row.data());
+    }
+    png_write_end(writer, nullptr);
+    png_destroy_write_struct(&writer, &info);
+    std::fclose(out);
+    return "";
+}
+
+const skin& find(const std::vector<skin>& skins, int slot) {
+    return *std::find_if(skins.begin(), skins.end(),
+                         [slot](const skin& s) { return s.slot == slot; });
+}
+
+} // namespace
+
+std::string write_contact_sheet(const std::vector<skin>& skins, const std::string& file) {
+    constexpr int columns = 4;
+    constexpr int column_width = 370;
+    constexpr int picture_room_w = 350;
+    constexpr int picture_room_h = 260;
+    constexpr int label_height = 36;
+    std::vector<const skin*> order;
+    for (const skin& each : skins) {
+        order.push_back(&each);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const skin* a, const skin* b) { return a->slot < b->slot; });
+    // Large pictures are shown shrunk by a whole factor, tiny ones enlarged, so that every
+    // picture can be judged on one page.
+    const auto zoom_of = [](const canvas& picture) {
+        if (picture.width <= 30 && picture.height <= 30) {
+            return 4;
+        }
+        if (picture.width <= 100 && picture.height <= 100) {
+            return 2;
+        }
+        const int shrink = std::max({1, (picture.width + picture_room_w - 1) / picture_room_w,
+                                     (picture.height + picture_room_h - 1) / picture_room_h});
+        return shrink == 1 ? 1 : -shrink;
+    };
+    const auto shown = [](int size, int zoom) { return zoom > 0 ? size * zoom : size / -zoom; };
+    std::vector<int> row_heights;
+    for (std::size_t at = 0; at < order.size(); at += columns) {
+        int tallest = 0;
+        for (std::size_t each = at; each < std::min(order.size(), at + columns); ++each) {
+            const canvas& picture = order[each]->picture;
+            tallest = std::max(tallest, shown(picture.height, zoom_of(picture)));
+        }
+        row_heights.push_back(tallest + label_height + 20);
+    }
+    int height = 10;
+    for (const int each : row_heights) {
+        height += each;
+    }
+    page sheet(columns * column_width + 20, height, 0x3A4048);
+    int y = 10;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const skin& each = *order[at];
+        const int x = 10 + static_cast<int>(at % columns) * column_width;
+        const canvas& picture = each.picture;
+        const int zoom = zoom_of(picture);
+        for (int row = 0; row < shown(picture.height, zoom); ++row) {
+            for (int column = 0; column < shown(picture.width, zoom); ++column) {
+                const int source_x = zoom > 0 ? column / zoom : column * -zoom;
+                const int source_y = zoom > 0 ? row / zoom : row * -zoom;
+                const std::uint8_t index = picture.at(source_x, source_y);
+                std::uint32_t colour = packed(index);
+                if (index == key_index) {
+                    // Keyed pixels as a checkerboard, so they read as "not drawn".
+                    colour = ((column / 4 + row / 4) % 2 == 0) ? 0x5A606AU : 0x4A5058U;
+                }
+                sheet.set(x + column, y + label_height + row, colour);
+            }
+        }
+        std::string size = std::to_string(each.slot) + "   " + std::to_string(picture.width) +
+                           " x " + std::to_string(picture.height);
+        if (zoom != 1) {
+            size += zoom > 0 ? "   (shown x" + std::to_string(zoom) + ")"
+                             : "   (shown 1/" + std::to_string(-zoom) + ")";
+        }
+        sheet.text(x, y, size, {250, 230, 140});
+        sheet.text(x, y + 16, each.file, {240, 240, 240});
+        if (at % columns == columns - 1 || at + 1 == order.size()) {
+            y += row_heights[at / columns];
+        }
+    }
+    return write_png(sheet, file);
+}
+
+std::string write_mock_screens(const std::vector<skin>& skins, const std::string& folder) {
+    const auto put = [&](page& screen, int slot, int x, int y) {
+        const skin& s = find(skins, slot);
+        draw(screen, s.picture, x, y, s.keyed);
+    };
+    const auto pointer = [&](page& screen, int x, int y) {
+        put(screen, 36, x, y);
+        put(screen, 37, x, y);
+    };
+    const auto farm = [&](page& screen, int farmer_x, int farmer_y) {
+        for (int y = 0; y < 1000; y += 100) {
+            for (int x = 0; x < 1400; x += 100) {
+                put(screen, 0, x, y);
+            }
+        }
+        put(screen, 3, 250, 300);
+        put(screen, 11, 250, 300);
+        put(screen, 3, 380, 520);
+        put(screen, 6, 380, 520);
+        put(screen, 3, 900, 700);
+        put(screen, 1, 600, 525);
+        put(screen, 12, farmer_x, farmer_y);
+        put(screen, 19, 0, 950);
+        put(screen, 17, 0, 0);
+        put(screen, 45, 607, 3);
+        const rgb black{0, 0, 0};
+        for (int at = 0; at < 4; ++at) {
+            put(screen, 13 + at, 1000 + 50 * at, 18);
+            screen.text(1014 + 50 * at, 18, at == 3 ? "0" : "10", black);
+        }
+        screen.text(617, 25, "Uhr Zeit: 09:05:03", black);
+    };
+    std::string problem;
+    const auto save = [&](const page& screen, const std::string& name) {
+        if (problem.empty()) {
+            problem = write_png(screen, folder + "/" + name);
+        }
+    };
+    {
+        page screen(1400, 1050, 0);
+        farm(screen, 700, 525);
+        save(screen, "farm.png");
+    }
+    {
+        page screen(1400, 1050, 0);
+        farm(screen, 660, 540);
+        put(screen, 18, 1100, 50);
+        put(screen, 20, 1175, 120);
+        put(screen, 22, 1175, 190);
+        put(screen, 24, 1175, 260);
+        put(screen, 23, 1175, 190);
+        pointer(screen, 1230, 210);
+        save(screen, "farm_shop.png");
+    }
+    {
+        page screen(1400, 1050, 0);
+        farm(screen, 700, 525);
+        put(screen, 42, 550, 315);
+        put(screen, 26, 625, 385);
+        put(screen, 28, 625, 455);
+        put(screen, 30, 625, 525);
+        put(screen, 32, 625, 595);
+        put(screen, 29, 625, 455);
+        pointer(screen, 690, 470);
+        save(screen, "farm_menu.png");
+    }
+    for (const auto& [slot, name] :
+         {std::pair{43, "farm_keys.png"}, std::pair{44, "farm_intro.png"}}) {
+        page screen(1400, 1050, 0);
+        farm(screen, 700, 525);
+        put(screen, slot, 550, 315);
+        put(screen, 30, 625, 660);
+        put(screen, 31, 625, 660);
+        pointer(screen, 700, 680);
+        save(screen, name);
+    }
+    for (const auto& [panel, name] : {std::pair{0, "menu.png"}, std::pair{40, "menu_keys.png"},
+                                      std::pair{41, "menu_intro.png"}}) {
+        page screen(1400, 1050, 0);
+        put(screen, 38, 0, 0);
+        put(screen, 39, 470, 100);
+        put(screen, 34, 225, 200);
+        put(screen, 26, 225, 270);
+        put(screen, 28, 225, 340);
+        put(screen, 32, 225, 410);
+        put(screen, 35, 225, 200);
+        if (panel != 0) {
+            put(screen, panel, 450, 150);
+        }
+        pointer(screen, 300, 220);
+        save(screen, name);
+    }
+    return problem;
+}
+
+} // namespace kelmo::skingen
