@@ -33,10 +33,12 @@ std::string read_file(const fs::path& file) {
     return content.str();
 }
 
-// Runs the replay in the source tree so that relative skins paths resolve the same everywhere.
+// Runs the replay in the source tree, named by its path from there, so that the output (skins
+// found, faults reported with the script's name) is the same in every checkout.
 std::string run_replay(const fs::path& script) {
     const std::string command = "cd '" + std::string(KELMO_SOURCE_DIR) + "' && '" +
-                                KELMO_REPLAY_EXE + "' '" + script.string() + "' 2>&1";
+                                KELMO_REPLAY_EXE + "' '" +
+                                fs::relative(script, KELMO_SOURCE_DIR).string() + "' 2>&1";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> buffer{};
