@@ -1,0 +1,124 @@
+#include "platform/software/files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelmo {
+namespace {
+
+namespace fs = std::filesystem;
+using bytes = std::vector<std::uint8_t>;
+
+class files : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "kelmo_files_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::permissions(dir / "locked.bmp", fs::perms::owner_all, error);
+        fs::remove_all(dir, error);
+    }
+
+    static void write(const fs::path& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    fs::path dir;
+};
+
+bytes as_bytes(const std::string& text) {
+    return bytes(text.begin(), text.end());
+}
+
+TEST_F(files, reads_a_regular_file_whole) {
+    std::string content(200000, 'x');
+    content[0] = 'B';
+    content.back() = 'M';
+    write(dir / "a.bmp", content);
+    EXPECT_EQ(read_regular_file(dir / "a.bmp", 1 << 20), as_bytes(content));
+}
+
+TEST_F(files, reads_through_a_link_to_a_regular_file) {
+    write(dir / "a.bmp", "BM");
+    fs::create_symlink(dir / "a.bmp", dir / "link.bmp");
+    EXPECT_EQ(read_regular_file(dir / "link.bmp", 10), as_bytes("BM"));
+}
+
+TEST_F(files, size_limit_is_inclusive) {
+    write(dir / "empty.bmp", "");
+    write(dir / "four.bmp", "1234");
+    EXPECT_EQ(read_regular_file(dir / "empty.bmp", 0), bytes{});
+    EXPECT_EQ(read_regular_file(dir / "four.bmp", 4), as_bytes("1234"));
+    EXPECT_FALSE(read_regular_file(dir / "four.bmp", 3));
+}
+
+// Each of these must give nothing, and promptly: a read that hangs is unblocked by
+// opening the path for writing, so a blocking FIFO fails the test instead of stalling it.
+TEST_F(files, refuses_what_is_not_a_readable_regular_file) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.bmp");
+    fs::create_symlink(dir / "nowhere.bmp", dir / "dangling.bmp");
+    const fs::path cases[] = {dir / "fifo.bmp", dir / "folder.bmp", dir / "dangling.bmp",
+                              dir / "missing.bmp", "/dev/null"};
+    for (const fs::path& path : cases) {
+        auto result = std::async(std::launch::async, [&] { return read_regular_file(path, 1000); });
+        if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+            ADD_FAILURE() << path << " blocked";
+        }
+        EXPECT_FALSE(result.get()) << path;
+    }
+}
+
+TEST_F(files, refuses_an_unreadable_file) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    }
+    write(dir / "locked.bmp", "BM");
+    fs::permissions(dir / "locked.bmp", fs::perms::none);
+    EXPECT_FALSE(read_regular_file(dir / "locked.bmp", 10));
+}
+
+TEST_F(files, skin_path_is_read_from_the_folder_without_its_prefix) {
+    write(dir / "haus.bmp", "house");
+    EXPECT_EQ(read_skin_file(dir, "skins/haus.bmp"), as_bytes("house"));
+    EXPECT_FALSE(read_skin_file(dir, "haus.bmp"));
+    EXPECT_FALSE(read_skin_file(dir, "skins/zaun.bmp"));
+}
+
+TEST_F(files, windows_umlaut_falls_back_to_utf8_name) {
+    write(dir / "acker_voll_bew\xC3\xA4ssert.bmp", "utf8");
+    EXPECT_EQ(read_skin_file(dir, "skins/acker_voll_bew\xE4ssert.bmp"), as_bytes("utf8"));
+}
+
+TEST_F(files, windows_umlaut_name_as_written_comes_first) {
+    write(dir / "acker_voll_bew\xC3\xA4ssert.bmp", "utf8");
+    write(dir / "acker_voll_bew\xE4ssert.bmp", "latin");
+    EXPECT_EQ(read_skin_file(dir, "skins/acker_voll_bew\xE4ssert.bmp"), as_bytes("latin"));
+}
+
+TEST_F(files, skins_folder_in_working_directory_comes_first) {
+    fs::create_directory(dir / "skins");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const fs::path found = find_skins_folder();
+    fs::current_path(before);
+    std::error_code error;
+    EXPECT_TRUE(fs::equivalent(dir / "skins", dir / found, error)) << found;
+}
+
+} // namespace
+} // namespace kelmo
