@@ -115,70 +115,71 @@ inline constexpr std::array<row, 4> lettuce_sprout{
     ".jgj.", //
 };
 
-// Stock icons, 14 x 14 pixels each.
+// Stock icons: 12 x 14 cells at 1 pixel each. The files are 14 wide with two keyed columns
+// on the right, so the counter text 14 pixels right of the icon does not touch it.
 inline constexpr std::array<row, 14> coin{
-    "....kkkkkk....", //
-    "..kkYYYYAAkk..", //
-    ".kYYAAAAAAAak.", //
-    ".kYAAYYYYAaak.", //
-    "kYAAYAAAAaAaak", //
-    "kYAYAAAAAAaAak", //
-    "kYAYAAAAAAaAak", //
-    "kAAYAAAAAAaAak", //
-    "kAAYAAAAAAaAak", //
-    "kAAAaAAAAaAaak", //
-    ".kAAAaaaaAaak.", //
-    ".kaAAAAAAAaak.", //
-    "..kkaaaaaakk..", //
-    "....kkkkkk....", //
+    "............", //
+    "...kkkkkk...", //
+    ".kkYYYYAAkk.", //
+    ".kYAAAAAAAak", //
+    "kYAAYYYYAaak", //
+    "kYAYAAAAaAak", //
+    "kYAYAAAAaAak", //
+    "kAAYAAAAaAak", //
+    "kAAYAAAAaAak", //
+    "kAAAaaaaAaak", //
+    ".kAAAAAAAaak", //
+    ".kkaaaaaakk.", //
+    "...kkkkkk...", //
+    "............", //
 };
 inline constexpr std::array<row, 14> seed_bag{
-    "....kk..kk....", //
-    "....kvkkWk....", //
-    ".....kvWk.....", //
-    "....kAAAak....", //
-    "...kvCCCcWk...", //
-    "..kvCCCCCcWk..", //
-    ".kvCCCbCCCcWk.", //
-    ".kvCCbCbCCcWk.", //
-    ".kvCCCbCCCcWk.", //
-    ".kvCCCCCCCcWk.", //
-    ".kvCCCCCCccWk.", //
-    "..kWcccccccWk.", //
-    "...kkkkkkkkk..", //
-    "..............", //
+    "...kk..kk...", //
+    "...kvkkWk...", //
+    "....kvWk....", //
+    "...kAAAak...", //
+    "..kvCCCcWk..", //
+    ".kvCCCCCcWk.", //
+    "kvCCCbCCCcWk", //
+    "kvCCbCbCCcWk", //
+    "kvCCCbCCCcWk", //
+    "kvCCCCCCCcWk", //
+    "kvCCCCCCccWk", //
+    ".kWcccccccWk", //
+    "..kkkkkkkkk.", //
+    "............", //
 };
 inline constexpr std::array<row, 14> water_drop{
-    "......kk......", //
-    "......kUk.....", //
-    ".....kUUk.....", //
-    ".....kUiuk....", //
-    "....kUiUuuk...", //
-    "....kUiuuuk...", //
-    "...kUiUuuuuk..", //
-    "...kiUuuuuuk..", //
-    "..kUiUuuuunuk.", //
-    "..kUUuuuuunuk.", //
-    "..kUuuuuuunnk.", //
-    "...kuuuuunnk..", //
-    "....kknnnkk...", //
-    "......kkk.....", //
+    ".....kk.....", //
+    ".....kUk....", //
+    "....kUUk....", //
+    "....kUiuk...", //
+    "...kUiUuuk..", //
+    "...kUiuuuk..", //
+    "..kUiUuuuuk.", //
+    "..kiUuuuuuk.", //
+    ".kUiUuuuunuk", //
+    ".kUUuuuuunuk", //
+    ".kUuuuuuunnk", //
+    "..kuuuuunnk.", //
+    "...kknnnkk..", //
+    ".....kkk....", //
 };
 inline constexpr std::array<row, 14> goods_crate{
-    "..kkk...kkk...", //
-    ".kpRRk.kJjjk..", //
-    ".kRRrkkjhjgk..", //
-    "..kkkOOokkk...", //
-    "kkkkkkkkkkkkkk", //
-    "kvvvvvvvvvvvWk", //
-    "kvWWWWWWWWWWwk", //
-    "kvWwwwwwwwwWwk", //
-    "kvvvvvvvvvvvWk", //
-    "kvWWWWWWWWWWwk", //
-    "kvWwwwwwwwwWwk", //
-    "kWwwwwwwwwwwwk", //
-    "kkkkkkkkkkkkkk", //
-    "..............", //
+    ".kkk...kkk..", //
+    "kpRRk.kJjjk.", //
+    "kRRrkhkjhgk.", //
+    ".kkkOOokkk..", //
+    "kkkkkkkkkkkk", //
+    "kvvvvvvvvvWk", //
+    "kvWWWWWWWWwk", //
+    "kvWwwwwwwWwk", //
+    "kvvvvvvvvvWk", //
+    "kvWWWWWWWWwk", //
+    "kvWwwwwwwWwk", //
+    "kWwwwwwwwwwk", //
+    "kkkkkkkkkkkk", //
+    "............", //
 };
 
 // The mouse arrow, tip in the top-left cell; stamped at 2 pixels per cell.

@@ -36,6 +36,17 @@ template <std::size_t n> canvas picture_of(const std::array<art::row, n>& rows, 
     return from_grid(std::span<const art::row>(rows), scale);
 }
 
+// The counter text starts 14 pixels right of each stock icon: the 12-pixel art goes into a
+// 14-pixel file whose two right columns stay keyed, so the digits never touch the icon.
+constexpr int icon_file_width = 14;
+
+template <std::size_t n> canvas stock_icon(const std::array<art::row, n>& rows) {
+    const canvas art = picture_of(rows, 1);
+    canvas file(icon_file_width, art.height, key_index);
+    file.paste(art, 0, 0, false);
+    return file;
+}
+
 constexpr text_ink dark_ink{'N', "czmZM"};
 constexpr text_ink cream_ink{'e', "vcC"};
 constexpr text_ink shadow_ink{'k', "Ww"};
@@ -325,7 +336,8 @@ const std::vector<std::string_view>& introduction_short() {
         "Willkommen auf deinem Hof! Hier baust du Tomaten, Karotten und Salat an.",
         "Lege mit A einen Acker an, säe mit S und gieße mit W. Dann ist alles reif: mit E "
         "erntest du neun Güter.",
-        "Am Haus verkaufst du Güter für Gold und kaufst Wasser und Samen nach. Viel Spaß!",
+        "Am Haus verkaufst du Güter für Gold und kaufst Wasser und Samen nach. Viel Freude "
+        "auf dem Hof!",
     };
     return texts;
 }
@@ -337,8 +349,9 @@ canvas top_bar() {
     bar.fill_rect(0, 0, 1400, cell, ink('e'));
     bar.fill_rect(0, 44, 1400, cell, ink('W'));
     bar.fill_rect(0, 48, 1400, 2, ink('w'));
-    // Sunken trays for the stock counters and for the clock under the title.
-    for (const box tray : {box{990, 10, 214, 30}, box{605, 24, 190, 20}}) {
+    // Sunken trays for the stock counters and for the clock under the title. The counter
+    // tray reaches past 1164 + six bold 14-pixel digits, so a large goods stock stays inside.
+    for (const box tray : {box{990, 10, 244, 30}, box{605, 24, 190, 20}}) {
         bar.fill_rect(tray.x, tray.y, tray.w, tray.h, ink('e'));
         bar.fill_rect(tray.x, tray.y, tray.w - 2, tray.h - 2, ink('c'));
         bar.fill_rect(tray.x + 2, tray.y + 2, tray.w - 4, tray.h - 4, ink('C'));
@@ -411,12 +424,14 @@ canvas shop_bar(typesetter& type) {
     const box inside = framed_sheet(bar, 0, 0, 300, 300, false);
     heading(bar, type, {inside.x, inside.y - 4, inside.w, 40}, 22, "Hofladen");
     put(bar, art::coin, inside.x + 4, inside.y + 2, 1);
-    put(bar, art::coin, inside.x + inside.w - 18, inside.y + 2, 1);
+    put(bar, art::coin, inside.x + inside.w - 16, inside.y + 2, 1);
     // Under the buttons: what a trade is about, in pictures.
-    int x = 150 - (4 * 14 + 3 * 10) / 2;
+    constexpr int icon_art_width = 12;
+    constexpr int step = 24;
+    int x = 150 - (3 * step + icon_art_width) / 2;
     for (const auto* icon : {&art::coin, &art::seed_bag, &art::water_drop, &art::goods_crate}) {
         put(bar, *icon, x, 272, 1);
-        x += 24;
+        x += step;
     }
     return bar;
 }
@@ -439,7 +454,8 @@ canvas menu_background(typesetter& type) {
 canvas key_page(typesetter& type) {
     canvas page(300, 420, ink('k'));
     const box inside = framed_sheet(page, 0, 0, 300, 420, false);
-    const int below = heading(page, type, {inside.x, inside.y - 6, inside.w, 40}, 22, "Tasten");
+    const int below = heading(page, type, {inside.x, inside.y - 6, inside.w, 40}, 22,
+                              "Tastenhilfe");
     control_table(page, type, {inside.x + 2, below, inside.w - 4, 330 - below}, 20, 13, 10);
     return page;
 }
@@ -485,7 +501,7 @@ canvas main_intro_panel(typesetter& type) {
             panel.fill_rect(x, y + 56, 84, cell, ink('k'));
             panel.fill_rect(x + 80, y, cell, 60, ink('k'));
         } else {
-            put(panel, art::goods_crate, x + 21, y + 4, 3);
+            put(panel, art::goods_crate, x + 24, y + 4, 3);
         }
         const int cap_width = key_cap_width(type, 28, keys[at]);
         key_cap(panel, type, x + 42 - cap_width / 2, y + 66, 28, keys[at]);
@@ -604,10 +620,10 @@ std::vector<skin> paint_all(typesetter& type) {
     add(4, "acker_voll.bmp", false, planted(false, art::sprout_any, 3));
     add(5, "acker_voll_bewässert.bmp", false, soil(true));
     add(12, "spieler.bmp", true, picture_of(art::farmer, cell));
-    add(13, "gold.bmp", true, picture_of(art::coin, 1));
-    add(14, "samen.bmp", true, picture_of(art::seed_bag, 1));
-    add(15, "wasser.bmp", true, picture_of(art::water_drop, 1));
-    add(16, "gueter.bmp", true, picture_of(art::goods_crate, 1));
+    add(13, "gold.bmp", true, stock_icon(art::coin));
+    add(14, "samen.bmp", true, stock_icon(art::seed_bag));
+    add(15, "wasser.bmp", true, stock_icon(art::water_drop));
+    add(16, "gueter.bmp", true, stock_icon(art::goods_crate));
     add(17, "leiste_oben.bmp", false, bar);
     add(18, "leiste_links.bmp", false, shop_bar(type));
     add(19, "leiste_unten.bmp", false, bottom_bar(type));
