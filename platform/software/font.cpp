@@ -12,16 +12,23 @@ namespace kelmo {
 
 std::string find_font_file(const char* family, const char* style) {
     std::string file;
+    // A configuration of our own, destroyed below: fontconfig's shared default one is never
+    // given back, which the leak checker of the sanitizer build reports at every exit.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) {
+        return file;
+    }
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
+        FcConfigDestroy(config);
         return file;
     }
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     if (match != nullptr) {
         // fontconfig always answers with some font; only the asked family is good enough.
         FcChar8* matched_family = nullptr;
@@ -37,6 +44,7 @@ std::string find_font_file(const char* family, const char* style) {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return file;
 }
 
@@ -159,14 +167,24 @@ int next_code(std::string_view text, std::size_t& at) {
     return (extra == 0 && code < glyph_count) ? code : '?';
 }
 
-std::uint32_t blend(std::uint32_t under, std::uint32_t over, std::uint32_t alpha) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const std::uint32_t u = (under >> shift) & 0xFF;
-        const std::uint32_t o = (over >> shift) & 0xFF;
-        out |= ((u * (255 - alpha) + o * alpha + 127) / 255) << shift;
-    }
-    return out;
+// The three channels of a pixel spread into 16-bit lanes, so that one multiplication blends all
+// three: no lane of a blend ever exceeds 255 * 255 + 255 + 127, so none carries into the next.
+constexpr std::uint64_t spread(std::uint32_t pixel) {
+    return (std::uint64_t{pixel} & 0xFF) | ((std::uint64_t{pixel} & 0xFF00) << 8) |
+           ((std::uint64_t{pixel} & 0xFF0000) << 16);
+}
+
+constexpr std::uint32_t gather(std::uint64_t lanes) {
+    return static_cast<std::uint32_t>((lanes & 0xFF) | ((lanes >> 8) & 0xFF00) |
+                                      ((lanes >> 16) & 0xFF0000));
+}
+
+// Per channel (under * (255 - alpha) + over * alpha + 127) / 255, rounded down; the division is
+// (v + 1 + (v >> 8)) >> 8, which is exact for every v a blend can produce.
+std::uint32_t blend(std::uint32_t under, std::uint64_t over_lanes, std::uint32_t alpha) {
+    constexpr std::uint64_t low_bytes = 0x00FF00FF00FFull;
+    const std::uint64_t v = spread(under) * (255 - alpha) + over_lanes * alpha + 0x007F007F007Full;
+    return gather(((v + 0x000100010001ull + ((v >> 8) & low_bytes)) >> 8) & low_bytes);
 }
 
 } // namespace
@@ -183,24 +201,27 @@ std::int32_t draw_text_on(page_view page, std::int32_t x, std::int32_t y, std::s
                           rgb colour) {
     const std::uint32_t ink =
         (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
+    const std::uint64_t ink_lanes = spread(ink);
     std::int64_t pen = x;
     std::size_t at = 0;
     while (at < utf8.size()) {
         const glyph& g = font.glyphs[static_cast<std::size_t>(next_code(utf8, at))];
         const std::int64_t left = pen + g.left;
         const std::int64_t top = std::int64_t{y} + g.top;
-        for (int row = 0; row < g.height; ++row) {
-            const std::int64_t py = top + row;
-            if (py < 0 || py >= page.height) {
-                continue;
-            }
-            std::uint32_t* line = page.pixels + py * page.width;
-            for (int col = 0; col < g.width; ++col) {
-                const std::int64_t px = left + col;
-                const std::uint32_t alpha =
-                    g.coverage[static_cast<std::size_t>(row * g.width + col)];
-                if (px >= 0 && px < page.width && alpha != 0) {
-                    line[px] = blend(line[px], ink, alpha);
+        // The glyph's part on the page, in glyph coordinates.
+        const std::int64_t col_begin = std::max<std::int64_t>(0, -left);
+        const std::int64_t col_end = std::min<std::int64_t>(g.width, page.width - left);
+        const std::int64_t row_begin = std::max<std::int64_t>(0, -top);
+        const std::int64_t row_end = std::min<std::int64_t>(g.height, page.height - top);
+        for (std::int64_t row = row_begin; row < row_end && col_begin < col_end; ++row) {
+            const std::uint8_t* cover = g.coverage.data() + row * g.width + col_begin;
+            std::uint32_t* to = page.pixels + (top + row) * page.width + (left + col_begin);
+            for (std::int64_t col = 0; col < col_end - col_begin; ++col) {
+                const std::uint32_t alpha = cover[col];
+                if (alpha == 255) {
+                    to[col] = ink;
+                } else if (alpha != 0) {
+                    to[col] = blend(to[col], ink_lanes, alpha);
                 }
             }
         }

@@ -1,0 +1,346 @@
+// What a frame costs, measured on the headless face with the real skins, against the cost of
+// copying one whole page: a frame should cost little more than the pixels it has to move.
+#include "benchmarks/frame_benchmarks.h"
+#include "benchmarks/allocation_counter.h"
+#include "benchmarks/ratio_report.h"
+
+#include "core/catalogue.h"
+#include "core/frame_loop.h"
+#include "core/startup.h"
+#include "farm/hud.h"
+#include "platform/display.h"
+#include "platform/headless/control.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "tools/replay/runner.h"
+#include "tools/replay/script.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace kelmo::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source_dir = KELMO_SOURCE_DIR;
+
+std::FILE* nowhere() {
+    static std::FILE* const sink = std::fopen("/dev/null", "w");
+    return sink;
+}
+
+// A fresh machine and a started game, as after the welcome box. False (with the benchmark
+// marked failed) unless every picture of the real skins folder loaded.
+bool start_game(benchmark::State& bench, game_state& state) {
+    headless::reset_machine();
+    auto& m = headless::the_machine();
+    m.skins_folder = source_dir / "skins";
+    m.out = nowhere();
+    if (!startup(state)) {
+        bench.SkipWithError("the game did not start");
+        return false;
+    }
+    for (sprite_id slot = 0; slot < sprite_slot_count; ++slot) {
+        if (sprite_size(slot).width == 0) {
+            bench.SkipWithError("a picture is missing from skins/");
+            return false;
+        }
+    }
+    if (!begin_text()) {
+        bench.SkipWithError("no font for the texts");
+        return false;
+    }
+    end_text();
+    return true;
+}
+
+void quiet_farm(game_state& state) {
+    // The same farm as quiet_farm.replay sets up.
+    auto& m = headless::the_machine();
+    m.pointer = {200, 400};
+    m.keys_held.reset();
+    m.button_held = false;
+    state.main_menu_active = 0;
+    state.game_running = 1;
+    state.plot1.x = 300;
+    state.plot1.y = 300;
+    state.plot1.plowed = 1;
+    state.plot2.x = 900;
+    state.plot2.y = 600;
+    state.plot2.plowed = 1;
+}
+
+void busy_farm(game_state& state) {
+    quiet_farm(state);
+    auto& menu = state.ingame_menu_state;
+    menu.menu_open = 1;
+    menu.keys_page_shown = 1;
+    // Both plots watered: the ripe pictures are drawn in every frame.
+    state.plot1.plowed = 0;
+    state.plot1.watered = 1;
+    state.plot1.crop_sprite = sprite::tomaten_acker_voll;
+    state.plot2.plowed = 0;
+    state.plot2.watered = 1;
+    state.plot2.crop_sprite = sprite::salat_acker_voll;
+    // At the house, so the shop is open, with the pointer on the first button.
+    state.player.x = house_position.x + 40;
+    state.player.y = house_position.y + 10;
+    const position buy_water = state.shop_panel.buy_water;
+    auto& m = headless::the_machine();
+    m.pointer = {buy_water.x + 20, buy_water.y + 20};
+    m.keys_held.set(key_arrow_right);
+}
+
+// Puts the farmer back where busy_farm put him, so that he walks the same step every frame.
+void keep_walking(game_state& state) {
+    state.player.x = house_position.x + 40;
+}
+
+void grown_field(game_state& state) {
+    quiet_farm(state);
+    state.world_bounds.top = std::numeric_limits<std::int32_t>::min();
+    state.world_bounds.right = std::numeric_limits<std::int32_t>::max();
+    state.world_bounds.bottom = std::numeric_limits<std::int32_t>::max();
+}
+
+void main_menu_with_panel(game_state& state) {
+    state.main_menu_active = 1;
+    state.game_running = 0;
+    state.main_menu_layout.keys_panel_shown = 1;
+    const position start = state.main_menu_layout.start_button;
+    auto& m = headless::the_machine();
+    m.pointer = {start.x + 20, start.y + 20};
+    m.keys_held.reset();
+    m.button_held = false;
+}
+
+// A few frames first, so that every page and picture has been touched once.
+constexpr int warm_up_frames = 8;
+
+template <void (*set_up)(game_state&), void (*each_frame)(game_state&) = nullptr>
+void frame_benchmark(benchmark::State& bench) {
+    game_state state;
+    if (!start_game(bench, state)) {
+        return;
+    }
+    set_up(state);
+    for (int i = 0; i < warm_up_frames; ++i) {
+        if (each_frame != nullptr) {
+            each_frame(state);
+        }
+        run_frame(state);
+    }
+    const game_state before = state;
+    const std::uint64_t allocations_before = allocations_so_far();
+    for (auto _ : bench) {
+        if (each_frame != nullptr) {
+            each_frame(state);
+        }
+        benchmark::DoNotOptimize(run_frame(state));
+    }
+    const auto allocations = double(allocations_so_far() - allocations_before);
+    bench.counters[names::allocations_counter] =
+        benchmark::Counter(allocations, benchmark::Counter::kAvgIterations);
+    // A frame that changed the screen or the stock would no longer measure what it claims.
+    if (state.main_menu_active != before.main_menu_active ||
+        state.game_running != before.game_running ||
+        state.ingame_menu_state.keys_page_shown != before.ingame_menu_state.keys_page_shown ||
+        state.inventory.gold != before.inventory.gold) {
+        bench.SkipWithError("the measured frames changed the game's state");
+    }
+}
+
+void frame_copy_limit(benchmark::State& bench) {
+    const std::size_t pixels = std::size_t(screen_width) * screen_height;
+    std::vector<std::uint32_t> from(pixels, 0x00336699u);
+    std::vector<std::uint32_t> to(pixels, 0);
+    for (auto _ : bench) {
+        std::memcpy(to.data(), from.data(), pixels * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+    bench.SetBytesProcessed(std::int64_t(bench.iterations()) * std::int64_t(pixels) * 4);
+}
+
+// The five texts of the top bar, as the status bar writes them each farm frame.
+void text_pass(benchmark::State& bench) {
+    game_state state;
+    if (!start_game(bench, state)) {
+        return;
+    }
+    quiet_farm(state);
+    run_frame(state);
+    const auto& hud = state.hud_layout;
+    const auto& stock = state.inventory;
+    const std::array<std::pair<position, std::int32_t>, 4> counters{{
+        {hud.gold_text, stock.gold},
+        {hud.seeds_text, stock.seeds},
+        {hud.water_text, stock.water},
+        {hud.goods_text, stock.goods},
+    }};
+    constexpr rgb ink{0, 0, 0};
+    const std::uint64_t allocations_before = allocations_so_far();
+    for (auto _ : bench) {
+        if (!begin_text()) {
+            bench.SkipWithError("the text pass did not begin");
+            break;
+        }
+        set_text_background_transparent();
+        for (const auto& [at, value] : counters) {
+            std::array<char, 16> digits{};
+            const char* end =
+                std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+            draw_text(at.x, at.y, std::string_view(digits.data(), std::size_t(end - digits.data())),
+                      ink);
+        }
+        std::array<char, 32> line{};
+        clock_label.copy(line.data(), clock_label.size());
+        const std::size_t length =
+            clock_label.size() + format_time(clock_pattern, local_time_now(),
+                                             std::span(line).subspan(clock_label.size()));
+        draw_text(hud.clock.x, hud.clock.y, std::string_view(line.data(), length), ink);
+        end_text();
+    }
+    bench.counters[names::allocations_counter] = benchmark::Counter(
+        double(allocations_so_far() - allocations_before), benchmark::Counter::kAvgIterations);
+}
+
+// Steady farm frames of every kind, counted for heap allocations.
+void steady_farm_allocations(benchmark::State& bench) {
+    game_state state;
+    if (!start_game(bench, state)) {
+        return;
+    }
+    std::uint64_t allocations = 0;
+    for (auto _ : bench) {
+        allocations = 0;
+        constexpr int kinds = 3;
+        for (int kind = 0; kind < kinds; ++kind) {
+            if (kind == 0) {
+                quiet_farm(state);
+            } else if (kind == 1) {
+                busy_farm(state);
+            } else {
+                grown_field(state);
+            }
+            for (int i = 0; i < warm_up_frames; ++i) {
+                run_frame(state);
+            }
+            const int frames =
+                steady_frame_count / kinds + (kind == 0 ? steady_frame_count % kinds : 0);
+            const std::uint64_t before = allocations_so_far();
+            for (int i = 0; i < frames; ++i) {
+                if (kind == 1) {
+                    keep_walking(state);
+                }
+                run_frame(state);
+            }
+            allocations += allocations_so_far() - before;
+        }
+    }
+    bench.counters[names::allocations_counter] = double(allocations);
+    bench.counters[names::frames_counter] = steady_frame_count;
+}
+
+// The replay runner on the quiet farm script, exactly as kelmo-replay runs it, output discarded.
+void replay_quiet_farm(benchmark::State& bench) {
+    const fs::path script_file = source_dir / "benchmarks" / "quiet_farm.replay";
+    std::ifstream file(script_file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    std::int64_t frames = 0;
+    for (auto _ : bench) {
+        auto parsed = replay::parse_script(text);
+        auto* commands = std::get_if<replay::script>(&parsed);
+        if (commands == nullptr) {
+            bench.SkipWithError("quiet_farm.replay does not parse");
+            break;
+        }
+        // The script finds skins/ from the repository root; here it is told where they are.
+        commands->lines.insert(commands->lines.begin(),
+                               {0, replay::use_skins{(source_dir / "skins").string()}});
+        frames = 0;
+        for (const auto& line : commands->lines) {
+            if (const auto* run = std::get_if<replay::run_frames>(&line.what)) {
+                frames += run->count;
+            }
+        }
+        replay::run_script(*commands, script_file.string(), nowhere(), stderr);
+    }
+    bench.counters[names::frames_counter] = double(frames);
+}
+
+} // namespace
+
+} // namespace kelmo::bench
+
+namespace {
+
+using namespace kelmo;
+using namespace kelmo::bench;
+
+void register_benchmarks() {
+    using benchmark::RegisterBenchmark;
+    const auto frame = [](const char* name, void (*body)(benchmark::State&)) {
+        RegisterBenchmark(name, body)->Unit(benchmark::kMicrosecond);
+    };
+    frame(names::frame_copy_limit, frame_copy_limit);
+    frame(names::main_menu_frame, frame_benchmark<main_menu_with_panel>);
+    frame(names::farm_frame_quiet, frame_benchmark<quiet_farm>);
+    frame(names::farm_frame_busy, frame_benchmark<busy_farm, keep_walking>);
+    frame(names::farm_frame_grown_field, frame_benchmark<grown_field>);
+    frame(names::text_pass, text_pass);
+    // One pass of each is the figure; repeating them would only lengthen the run.
+    RegisterBenchmark(names::steady_farm_allocations, steady_farm_allocations)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(names::replay_quiet_farm, replay_quiet_farm)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Medians of nine short repetitions, shuffled among the benchmarks so that every figure sees
+    // the same share of whatever else the machine is doing. Flags given on the command line come
+    // later and win.
+    std::vector<std::string> defaults{"--benchmark_repetitions=9", "--benchmark_min_time=0.2",
+                                      "--benchmark_enable_random_interleaving=true",
+                                      "--benchmark_report_aggregates_only=true"};
+    std::vector<char*> args{argv[0]};
+    for (std::string& flag : defaults) {
+        args.push_back(flag.data());
+    }
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 1;
+    }
+    register_benchmarks();
+    const bool colour = isatty(STDOUT_FILENO) != 0;
+    ratio_report report(colour ? benchmark::ConsoleReporter::OO_ColorTabular
+                               : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&report);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Names and sizes shared by the benchmarks and their report.
+#pragma once
+
+namespace kelmo::bench {
+
+namespace names {
+inline constexpr const char* frame_copy_limit = "FrameCopyLimit";
+inline constexpr const char* main_menu_frame = "MainMenuFrame";
+inline constexpr const char* farm_frame_quiet = "FarmFrameQuiet";
+inline constexpr const char* farm_frame_busy = "FarmFrameBusy";
+inline constexpr const char* farm_frame_grown_field = "FarmFrameGrownField";
+inline constexpr const char* text_pass = "TextPass";
+inline constexpr const char* steady_farm_allocations = "SteadyFarmAllocations";
+inline constexpr const char* replay_quiet_farm = "ReplayQuietFarm";
+inline constexpr const char* allocations_counter = "allocations";
+inline constexpr const char* frames_counter = "frames";
+} // namespace names
+
+inline constexpr int steady_frame_count = 10'000;
+
+} // namespace kelmo::bench
