@@ -48,8 +48,6 @@ template <std::size_t n> canvas stock_icon(const std::array<art::row, n>& rows) 
 }
 
 constexpr text_ink dark_ink{'N', "czmZM"};
-constexpr text_ink cream_ink{'e', "vcC"};
-constexpr text_ink shadow_ink{'k', "Ww"};
 constexpr text_ink soft_shadow{'c', ""};
 
 // ---- the field ----------------------------------------------------------------------------
