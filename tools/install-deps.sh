@@ -9,7 +9,7 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         libgtest-dev libbenchmark-dev
-        clang libclang-rt-14-dev
+        clang clang-format libclang-rt-14-dev
         xvfb xdotool x11-utils openbox imagemagick
     )
 fi

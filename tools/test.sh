@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
 jobs="$(nproc)"
 
+# One layout for all sources.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMO_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
