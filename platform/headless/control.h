@@ -47,6 +47,9 @@ struct machine {
 };
 
 machine& the_machine();
+// Handles a pending focus change as the desktop's window events would: flip_screen does this,
+// and the runner does it at once, so a change in a script holds for the frames after it.
+void take_window_events();
 // A fresh machine, as at process start.
 void reset_machine();
 bool facility_fails(facility f);

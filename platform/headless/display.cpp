@@ -17,6 +17,10 @@ void trace_draw(const char* name, sprite_id slot, std::int32_t x, std::int32_t y
     }
 }
 
+} // namespace
+
+namespace headless {
+
 void take_window_events() {
     auto& m = the_machine();
     if (!m.pending_focus) {
@@ -36,7 +40,7 @@ void take_window_events() {
     m.display_lost = foreground;
 }
 
-} // namespace
+} // namespace headless
 
 bool init_display() {
     auto& m = the_machine();
@@ -88,7 +92,7 @@ void flip_screen() {
     if (m.trace) {
         std::fprintf(m.out, "flip_screen\n");
     }
-    take_window_events();
+    headless::take_window_events();
     if (!m.display.active) {
         return;
     }

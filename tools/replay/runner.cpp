@@ -101,6 +101,7 @@ int run_script(const script& commands, std::string_view script_name, std::FILE* 
             r.pending_sets.emplace_back(find_state_member(set->name), set->value);
         } else if (const auto* focus = std::get_if<set_focus>(&what)) {
             m.pending_focus = focus->foreground;
+            headless::take_window_events();
         } else if (const auto* trace = std::get_if<set_trace>(&what)) {
             m.trace = trace->on;
         } else if (const auto* frames = std::get_if<run_frames>(&what)) {
