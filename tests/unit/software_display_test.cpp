@@ -42,10 +42,11 @@ struct display_fixture : testing::Test {
         int drawn = 0;
         for (int sy = 0; sy < screen_height; ++sy) {
             for (int sx = 0; sx < screen_width; ++sx) {
-                const int col = sx - x, row = sy - y;
+                const std::int64_t col = std::int64_t{sx} - x, row = std::int64_t{sy} - y;
                 const bool inside =
                     col >= first_col && col < end_col && row >= first_row && row < end_row;
-                const std::uint32_t want = inside ? pixel_of(col, row) : background;
+                const std::uint32_t want =
+                    inside ? pixel_of(static_cast<int>(col), static_cast<int>(row)) : background;
                 if (at(sx, sy) != want) {
                     FAIL() << "pixel (" << sx << ", " << sy << ") for a draw at (" << x << ", " << y
                            << ")";
