@@ -6,6 +6,24 @@
 
 namespace kelmo {
 
+namespace {
+
+// A page lies over the menu and its buttons, with its own back button, and stops the highlights.
+void show_page(records::ingame_menu_state& menu, sprite_id page, const button& page_back) {
+    draw_sprite_at(page, menu.panel);
+    draw_button_face(page_back);
+    menu.menu_hover_enabled = 0;
+}
+
+void back_to_button_page(records::ingame_menu_state& menu, std::int32_t& page_shown) {
+    page_shown = 0;
+    menu.menu_open = 1;
+    menu.menu_bg_shown = 1;
+    menu.menu_hover_enabled = 1;
+}
+
+} // namespace
+
 void ingame_menu_step(game_state& state) {
     auto& menu = state.ingame_menu_state;
     const button keys{sprite::button_tasten, sprite::button_tasten_over, menu.keys_button};
@@ -37,30 +55,20 @@ void ingame_menu_step(game_state& state) {
         menu.menu_bg_shown = 0;
     }
     if (menu.keys_page_shown == 1) {
-        draw_sprite_at(sprite::tasteninfo, menu.panel);
-        draw_button_face(page_back);
-        menu.menu_hover_enabled = 0;
+        show_page(menu, sprite::tasteninfo, page_back);
     }
     if (menu.keys_page_shown == 1 && button_clicked(page_back)) {
-        menu.keys_page_shown = 0;
-        menu.menu_open = 1;
-        menu.menu_bg_shown = 1;
-        menu.menu_hover_enabled = 1;
+        back_to_button_page(menu, menu.keys_page_shown);
     }
     if (menu.menu_open == 1 && button_clicked(intro)) {
         menu.intro_page_shown = 1;
         menu.menu_bg_shown = 0;
     }
     if (menu.intro_page_shown == 1) {
-        draw_sprite_at(sprite::introduction, menu.panel);
-        draw_button_face(page_back);
-        menu.menu_hover_enabled = 0;
+        show_page(menu, sprite::introduction, page_back);
     }
     if (menu.intro_page_shown == 1 && button_clicked(page_back)) {
-        menu.intro_page_shown = 0;
-        menu.menu_open = 1;
-        menu.menu_bg_shown = 1;
-        menu.menu_hover_enabled = 1;
+        back_to_button_page(menu, menu.intro_page_shown);
     }
     if (menu.menu_open == 1 && button_clicked(back_to_main)) {
         menu.menu_open = 0;
