@@ -452,8 +452,8 @@ canvas menu_background(typesetter& type) {
 canvas key_page(typesetter& type) {
     canvas page(300, 420, ink('k'));
     const box inside = framed_sheet(page, 0, 0, 300, 420, false);
-    const int below = heading(page, type, {inside.x, inside.y - 6, inside.w, 40}, 22,
-                              "Tastenhilfe");
+    const int below =
+        heading(page, type, {inside.x, inside.y - 6, inside.w, 40}, 22, "Tastenhilfe");
     control_table(page, type, {inside.x + 2, below, inside.w - 4, 330 - below}, 20, 13, 10);
     return page;
 }
