@@ -127,9 +127,14 @@ TEST(replay_script, faults_are_reported_with_their_line_before_anything_runs) {
 }
 
 TEST(replay_script, a_queued_random_value_that_does_not_fit_stops_the_run) {
-    const run_output run =
-        replay("skins " KELMO_SOURCE_DIR "/skins\nrandom 7\npointer 226 201\nframes 1 lmb\npointer "
-                                         "0 0\nframes 1 a\nframes 1 s\nframes 5\n");
+    const std::string skins = std::string("skins ") + KELMO_SOURCE_DIR + "/skins\n";
+    const run_output run = replay(skins + "random 7\n"
+                                          "pointer 226 201\n"
+                                          "frames 1 lmb\n"
+                                          "pointer 0 0\n"
+                                          "frames 1 a\n"
+                                          "frames 1 s\n"
+                                          "frames 5\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(contains(run.err, "test:7: random value 7 is not in 0..2")) << run.err;
 }
