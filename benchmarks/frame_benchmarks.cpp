@@ -106,9 +106,22 @@ void busy_farm(game_state& state) {
     m.keys_held.set(key_arrow_right);
 }
 
-// Puts the farmer back where busy_farm put him, so that he walks the same step every frame.
+// A frame that repeats the one before last costs only the comparison, so every measured frame
+// is made to differ from it: something moves through three places in turn.
+int next_phase() {
+    static int phase = 0;
+    phase = (phase + 1) % 3;
+    return phase;
+}
+
+// The farmer walks a step at the house, then is put back: three places, over and over.
 void keep_walking(game_state& state) {
-    state.player.x = house_position.x + 40;
+    state.player.x = house_position.x + 40 + 5 * next_phase();
+}
+
+// The pointer moves by a pixel; it stays on whatever it was over.
+void move_pointer(game_state&) {
+    headless::the_machine().pointer.x += next_phase() == 0 ? -2 : 1;
 }
 
 void grown_field(game_state& state) {
@@ -298,10 +311,11 @@ void register_benchmarks() {
         RegisterBenchmark(name, body)->Unit(benchmark::kMicrosecond);
     };
     frame(names::frame_copy_limit, frame_copy_limit);
-    frame(names::main_menu_frame, frame_benchmark<main_menu_with_panel>);
-    frame(names::farm_frame_quiet, frame_benchmark<quiet_farm>);
+    frame(names::main_menu_frame, frame_benchmark<main_menu_with_panel, move_pointer>);
+    frame(names::farm_frame_quiet, frame_benchmark<quiet_farm, move_pointer>);
     frame(names::farm_frame_busy, frame_benchmark<busy_farm, keep_walking>);
-    frame(names::farm_frame_grown_field, frame_benchmark<grown_field>);
+    frame(names::farm_frame_grown_field, frame_benchmark<grown_field, move_pointer>);
+    frame(names::farm_frame_still, frame_benchmark<quiet_farm>);
     frame(names::text_pass, text_pass);
     // One pass of each is the figure; repeating them would only lengthen the run.
     RegisterBenchmark(names::steady_farm_allocations, steady_farm_allocations)

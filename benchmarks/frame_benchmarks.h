@@ -9,6 +9,7 @@ inline constexpr const char* main_menu_frame = "MainMenuFrame";
 inline constexpr const char* farm_frame_quiet = "FarmFrameQuiet";
 inline constexpr const char* farm_frame_busy = "FarmFrameBusy";
 inline constexpr const char* farm_frame_grown_field = "FarmFrameGrownField";
+inline constexpr const char* farm_frame_still = "FarmFrameStill";
 inline constexpr const char* text_pass = "TextPass";
 inline constexpr const char* steady_farm_allocations = "SteadyFarmAllocations";
 inline constexpr const char* replay_quiet_farm = "ReplayQuietFarm";

@@ -56,7 +56,8 @@ void ratio_report::Finalize() {
     const against_floor budgets[] = {{names::main_menu_frame, 1.2},
                                      {names::farm_frame_quiet, 1.2},
                                      {names::farm_frame_busy, 1.5},
-                                     {names::text_pass, 0.05}};
+                                     {names::text_pass, 0.05},
+                                     {names::farm_frame_still, 0.05}};
     for (const auto& [name, limit] : budgets) {
         const figure* f = find(name);
         if (f == nullptr || floor == nullptr) {
@@ -85,16 +86,18 @@ void ratio_report::Finalize() {
                          steady_frame_count, it->second, verdict(it->second == 0));
         }
     }
+    // The script's frames are still ones, so the runner is held against the same frames.
+    const figure* still = find(names::farm_frame_still);
     if (const figure* replay = find(names::replay_quiet_farm);
-        replay != nullptr && quiet != nullptr) {
+        replay != nullptr && still != nullptr) {
         const auto it = replay->counters.find(names::frames_counter);
         const double frames = it == replay->counters.end() ? 0 : it->second;
         if (frames > 0) {
-            const double ratio = replay->cpu_ns / (frames * quiet->cpu_ns);
+            const double ratio = replay->cpu_ns / (frames * still->cpu_ns);
             std::fprintf(out,
                          "kelmo-replay, %.0f quiet farm frames: %.2f s CPU = %.3f x (%.0f x %s), "
                          "target <= 1.10 %s\n",
-                         frames, replay->cpu_ns / 1e9, ratio, frames, names::farm_frame_quiet,
+                         frames, replay->cpu_ns / 1e9, ratio, frames, names::farm_frame_still,
                          verdict(ratio <= 1.10));
         }
     }

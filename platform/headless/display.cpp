@@ -70,12 +70,12 @@ void set_key_colour(sprite_id slot, rgb colour) {
 
 void draw_sprite(sprite_id slot, std::int32_t x, std::int32_t y) {
     trace_draw("draw_sprite", slot, x, y);
-    draw_opaque(the_machine().display, slot, x, y);
+    queue_sprite(the_machine().display, slot, x, y, false);
 }
 
 void draw_sprite_keyed(sprite_id slot, std::int32_t x, std::int32_t y) {
     trace_draw("draw_sprite_keyed", slot, x, y);
-    draw_keyed(the_machine().display, slot, x, y);
+    queue_sprite(the_machine().display, slot, x, y, true);
 }
 
 bool sprites_overlap(sprite_id s1, std::int32_t x1, std::int32_t y1, sprite_id s2, std::int32_t x2,

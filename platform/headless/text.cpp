@@ -24,7 +24,9 @@ std::int32_t draw_text(std::int32_t x, std::int32_t y, std::string_view text, rg
     if (!m.text_pass_open || !m.display.active) {
         return x;
     }
-    return draw_text_on({back_page(m.display), screen_width, screen_height}, x, y, text, colour);
+    queue_text(m.display, x, y, text, colour);
+    // Drawn when the frame is shown; an empty page only measures.
+    return draw_text_on({}, x, y, text, colour);
 }
 
 void end_text() {

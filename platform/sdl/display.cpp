@@ -385,11 +385,11 @@ void set_key_colour(sprite_id slot, rgb colour) {
 }
 
 void draw_sprite(sprite_id slot, std::int32_t x, std::int32_t y) {
-    draw_opaque(face.display, slot, x, y);
+    queue_sprite(face.display, slot, x, y, false);
 }
 
 void draw_sprite_keyed(sprite_id slot, std::int32_t x, std::int32_t y) {
-    draw_keyed(face.display, slot, x, y);
+    queue_sprite(face.display, slot, x, y, true);
 }
 
 bool sprites_overlap(sprite_id s1, std::int32_t x1, std::int32_t y1, sprite_id s2, std::int32_t x2,

@@ -13,13 +13,9 @@ bool begin_text() {
 void set_text_background_transparent() {}
 
 std::int32_t draw_text(std::int32_t x, std::int32_t y, std::string_view text, rgb colour) {
-    software_display& display = sdl_face::pages();
-    // An empty page still measures the text, so the caller's next x stays right while away.
-    page_view page;
-    if (display.active) {
-        page = {back_page(display), screen_width, screen_height};
-    }
-    return draw_text_on(page, x, y, text, colour);
+    queue_text(sdl_face::pages(), x, y, text, colour);
+    // Drawn when the frame is shown; an empty page only measures.
+    return draw_text_on({}, x, y, text, colour);
 }
 
 void end_text() {}

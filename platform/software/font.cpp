@@ -230,6 +230,23 @@ std::int32_t draw_text_on(page_view page, std::int32_t x, std::int32_t y, std::s
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(pen, INT32_MIN, INT32_MAX));
 }
 
+text_box measure_text(std::int32_t x, std::int32_t y, std::string_view utf8) {
+    text_box box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    std::int64_t pen = x;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const glyph& g = font.glyphs[static_cast<std::size_t>(next_code(utf8, at))];
+        if (g.width > 0 && g.height > 0) {
+            box.left = std::min(box.left, pen + g.left);
+            box.right = std::max(box.right, pen + g.left + g.width);
+            box.top = std::min(box.top, std::int64_t{y} + g.top);
+            box.bottom = std::max(box.bottom, std::int64_t{y} + g.top + g.height);
+        }
+        pen += g.advance;
+    }
+    return box.left < box.right ? box : text_box{};
+}
+
 void release_text_font() {
     font = text_font{};
     if (TTF_WasInit() != 0) {

@@ -24,6 +24,12 @@ bool text_font_ready();
 // Blends the text's glyphs onto the page (clipped); returns the x just right of the text.
 std::int32_t draw_text_on(page_view page, std::int32_t x, std::int32_t y, std::string_view utf8,
                           rgb colour);
+// The box of screen pixels the text's glyphs may change at (x, y): left, top, right, bottom,
+// half-open.
+struct text_box {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+text_box measure_text(std::int32_t x, std::int32_t y, std::string_view utf8);
 void release_text_font();
 
 } // namespace kelmo

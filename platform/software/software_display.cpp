@@ -1,6 +1,7 @@
 #include "platform/software/software_display.h"
 
 #include "platform/software/files.h"
+#include "platform/software/font.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,24 +22,58 @@ const sprite_picture* drawable(const software_display& display, sprite_id slot) 
     return picture.empty() ? nullptr : &picture;
 }
 
-// The part of a w x h picture at (x, y) that falls on the screen, in picture coordinates.
-struct clip_rect {
-    int first_col = 0, end_col = 0, first_row = 0, end_row = 0;
-    int screen_x = 0, screen_y = 0;
+// Screen rectangle, half-open.
+struct screen_area {
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    bool empty() const { return left >= right || top >= bottom; }
+    bool contains(const screen_area& other) const {
+        return left <= other.left && top <= other.top && right >= other.right &&
+               bottom >= other.bottom;
+    }
 };
 
-bool clip(const sprite_picture& picture, std::int32_t x, std::int32_t y, clip_rect& rect) {
-    const std::int64_t w = picture.width, h = picture.height;
+// Where a w x h box at (x, y) lies on the screen; empty when wholly off it.
+screen_area on_screen(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
     if (x >= screen_width || y >= screen_height || x <= -w || y <= -h) {
-        return false;
+        return {};
     }
-    rect.first_col = static_cast<int>(std::max<std::int64_t>(0, -std::int64_t{x}));
-    rect.end_col = static_cast<int>(std::min<std::int64_t>(w, screen_width - std::int64_t{x}));
-    rect.first_row = static_cast<int>(std::max<std::int64_t>(0, -std::int64_t{y}));
-    rect.end_row = static_cast<int>(std::min<std::int64_t>(h, screen_height - std::int64_t{y}));
-    rect.screen_x = std::max(x, 0);
-    rect.screen_y = std::max(y, 0);
-    return true;
+    return {static_cast<int>(std::max<std::int64_t>(x, 0)),
+            static_cast<int>(std::max<std::int64_t>(y, 0)),
+            static_cast<int>(std::min<std::int64_t>(x + w, screen_width)),
+            static_cast<int>(std::min<std::int64_t>(y + h, screen_height))};
+}
+
+// One row of a picture drawn between screen columns from and to (inside the picture's place).
+void draw_row_part(std::uint32_t* page_row, const sprite_picture& picture, bool keyed, int row,
+                   std::int64_t origin_x, int from, int to) {
+    const std::uint32_t* line = picture.pixels.data() + std::size_t(row) * picture.width;
+    if (!keyed) {
+        std::memcpy(page_row + from, line + (from - origin_x),
+                    std::size_t(to - from) * sizeof(std::uint32_t));
+        return;
+    }
+    const auto first = picture.row_first_run[static_cast<std::size_t>(row)];
+    const auto last = picture.row_first_run[static_cast<std::size_t>(row) + 1];
+    for (auto index = first; index < last; ++index) {
+        const sprite_picture::run& run = picture.runs[static_cast<std::size_t>(index)];
+        const std::int64_t start = std::max<std::int64_t>(origin_x + run.start, from);
+        const std::int64_t end = std::min<std::int64_t>(origin_x + run.start + run.length, to);
+        if (start < end) {
+            std::memcpy(page_row + start, line + (start - origin_x),
+                        std::size_t(end - start) * sizeof(std::uint32_t));
+        }
+    }
+}
+
+// Draws a picture clipped to the screen, row by row.
+void draw_picture(std::uint32_t* page, const sprite_picture& picture, bool keyed, std::int32_t x,
+                  std::int32_t y) {
+    const screen_area area = on_screen(x, y, picture.width, picture.height);
+    for (int screen_y = area.top; screen_y < area.bottom; ++screen_y) {
+        draw_row_part(page + std::size_t(screen_y) * screen_width, picture, keyed,
+                      static_cast<int>(std::int64_t{screen_y} - y), x, area.left, area.right);
+    }
 }
 
 void build_runs(sprite_picture& picture) {
@@ -66,6 +101,74 @@ void build_runs(sprite_picture& picture) {
         static_cast<std::int32_t>(picture.runs.size());
 }
 
+// Draws the queue in order onto the back page and empties it.
+void draw_queue(software_display& display) {
+    frame_queue& queue = display.queued;
+    std::uint32_t* page = back_page(display);
+    for (std::size_t i = 0; i < queue.draw_count; ++i) {
+        const queued_draw& draw = queue.draws[i];
+        if (draw.what == queued_draw::kind::text) {
+            const std::string_view text(queue.text.data() + draw.text_start, draw.text_length);
+            const rgb colour{static_cast<std::uint8_t>(draw.colour >> 16),
+                             static_cast<std::uint8_t>(draw.colour >> 8),
+                             static_cast<std::uint8_t>(draw.colour)};
+            draw_text_on({page, screen_width, screen_height}, draw.x, draw.y, text, colour);
+        } else {
+            draw_picture(page, display.slots[static_cast<std::size_t>(draw.slot)],
+                         draw.what == queued_draw::kind::keyed, draw.x, draw.y);
+        }
+    }
+    queue.draw_count = 0;
+    queue.text_used = 0;
+    display.queue_spilled = true;
+}
+
+// Text is blended, so drawing a frame twice darkens its text where nothing of the frame lies
+// under it. A frame may be skipped as a repeat only when every text stands on an opaque picture
+// drawn before it in the same frame.
+bool texts_on_pictures(const software_display& display, const frame_queue& queue) {
+    for (std::size_t i = 0; i < queue.draw_count; ++i) {
+        const queued_draw& draw = queue.draws[i];
+        if (draw.what != queued_draw::kind::text) {
+            continue;
+        }
+        const text_box box =
+            measure_text(draw.x, draw.y,
+                         std::string_view(queue.text.data() + draw.text_start, draw.text_length));
+        const screen_area ink =
+            on_screen(box.left, box.top, box.right - box.left, box.bottom - box.top);
+        if (ink.empty()) {
+            continue;
+        }
+        bool on_picture = false;
+        for (std::size_t j = 0; j < i && !on_picture; ++j) {
+            const queued_draw& under = queue.draws[j];
+            const sprite_picture& picture = display.slots[static_cast<std::size_t>(under.slot)];
+            on_picture = under.what == queued_draw::kind::opaque &&
+                         on_screen(under.x, under.y, picture.width, picture.height).contains(ink);
+        }
+        if (!on_picture) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool same_frame(const frame_queue& a, const frame_queue& b) {
+    return a.draw_count == b.draw_count && a.text_used == b.text_used &&
+           std::equal(a.draws.begin(), a.draws.begin() + static_cast<std::ptrdiff_t>(a.draw_count),
+                      b.draws.begin()) &&
+           std::equal(a.text.begin(), a.text.begin() + static_cast<std::ptrdiff_t>(a.text_used),
+                      b.text.begin());
+}
+
+void copy_frame(const frame_queue& from, frame_queue& to) {
+    to.draw_count = from.draw_count;
+    to.text_used = from.text_used;
+    std::copy_n(from.draws.begin(), from.draw_count, to.draws.begin());
+    std::copy_n(from.text.begin(), from.text_used, to.text.begin());
+}
+
 } // namespace
 
 std::uint32_t to_pixel(rgb colour) {
@@ -77,6 +180,10 @@ void open_pages(software_display& display) {
         page.assign(std::size_t(screen_width) * screen_height, 0);
     }
     display.back = 0;
+    display.queued.draw_count = 0;
+    display.queued.text_used = 0;
+    display.queue_spilled = false;
+    display.page_repeatable = {};
     display.active = true;
 }
 
@@ -109,46 +216,55 @@ void set_sprite_key(software_display& display, sprite_id slot, rgb colour) {
 }
 
 void draw_opaque(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y) {
-    const sprite_picture* picture = drawable(display, slot);
-    clip_rect rect;
-    if (picture == nullptr || !clip(*picture, x, y, rect)) {
-        return;
-    }
-    std::uint32_t* page = back_page(display);
-    const std::size_t bytes = std::size_t(rect.end_col - rect.first_col) * sizeof(std::uint32_t);
-    for (int row = rect.first_row; row < rect.end_row; ++row) {
-        const std::uint32_t* from =
-            picture->pixels.data() + std::size_t(row) * picture->width + rect.first_col;
-        std::uint32_t* to =
-            page + std::size_t(rect.screen_y + row - rect.first_row) * screen_width + rect.screen_x;
-        std::memcpy(to, from, bytes);
+    if (const sprite_picture* picture = drawable(display, slot)) {
+        display.page_repeatable[static_cast<std::size_t>(display.back)] = false;
+        draw_picture(back_page(display), *picture, false, x, y);
     }
 }
 
 void draw_keyed(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y) {
-    const sprite_picture* picture = drawable(display, slot);
-    clip_rect rect;
-    if (picture == nullptr || !clip(*picture, x, y, rect)) {
+    if (const sprite_picture* picture = drawable(display, slot)) {
+        display.page_repeatable[static_cast<std::size_t>(display.back)] = false;
+        draw_picture(back_page(display), *picture, true, x, y);
+    }
+}
+
+void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y,
+                  bool keyed) {
+    if (drawable(display, slot) == nullptr) {
         return;
     }
-    std::uint32_t* page = back_page(display);
-    // Screen x of picture column 0; may lie left of the screen.
-    const std::int64_t origin_x = std::int64_t{rect.screen_x} - rect.first_col;
-    for (int row = rect.first_row; row < rect.end_row; ++row) {
-        const std::uint32_t* line = picture->pixels.data() + std::size_t(row) * picture->width;
-        std::uint32_t* to = page + std::size_t(rect.screen_y + row - rect.first_row) * screen_width;
-        const auto first = picture->row_first_run[static_cast<std::size_t>(row)];
-        const auto last = picture->row_first_run[static_cast<std::size_t>(row) + 1];
-        for (auto index = first; index < last; ++index) {
-            const sprite_picture::run& run = picture->runs[static_cast<std::size_t>(index)];
-            const int from = std::max(run.start, rect.first_col);
-            const int end = std::min(run.start + run.length, rect.end_col);
-            if (from < end) {
-                std::memcpy(to + origin_x + from, line + from,
-                            std::size_t(end - from) * sizeof(std::uint32_t));
-            }
-        }
+    frame_queue& queue = display.queued;
+    if (queue.draw_count == frame_queue::max_draws) {
+        draw_queue(display);
     }
+    queue.draws[queue.draw_count++] = {
+        keyed ? queued_draw::kind::keyed : queued_draw::kind::opaque, slot, x, y, 0, 0, 0};
+}
+
+void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::string_view text,
+                rgb colour) {
+    if (!display.active) {
+        return;
+    }
+    frame_queue& queue = display.queued;
+    if (queue.draw_count == frame_queue::max_draws ||
+        text.size() > frame_queue::max_text - queue.text_used) {
+        draw_queue(display);
+    }
+    if (text.size() > frame_queue::max_text) {
+        draw_text_on({back_page(display), screen_width, screen_height}, x, y, text, colour);
+        return;
+    }
+    text.copy(queue.text.data() + queue.text_used, text.size());
+    queue.draws[queue.draw_count++] = {queued_draw::kind::text,
+                                       0,
+                                       x,
+                                       y,
+                                       to_pixel(colour),
+                                       static_cast<std::uint32_t>(queue.text_used),
+                                       static_cast<std::uint32_t>(text.size())};
+    queue.text_used += text.size();
 }
 
 picture_size size_of(const software_display& display, sprite_id slot) {
@@ -177,6 +293,20 @@ bool overlap(const software_display& display, sprite_id s1, std::int32_t x1, std
 }
 
 void exchange_pages(software_display& display) {
+    const auto page = static_cast<std::size_t>(display.back);
+    // The back page holds the frame before last: when this frame is the same, it is done.
+    const bool repeat = !display.queue_spilled && display.page_repeatable[page] &&
+                        same_frame(display.queued, display.page_drawn_by[page]);
+    if (repeat) {
+        display.queued.draw_count = 0;
+        display.queued.text_used = 0;
+    } else {
+        copy_frame(display.queued, display.page_drawn_by[page]);
+        display.page_repeatable[page] =
+            !display.queue_spilled && texts_on_pictures(display, display.queued);
+        draw_queue(display);
+    }
+    display.queue_spilled = false;
     display.back = 1 - display.back;
 }
 

@@ -30,11 +30,42 @@ struct sprite_picture {
     bool empty() const { return pixels.empty(); }
 };
 
+// One drawing call of a frame, kept until the frame is shown.
+struct queued_draw {
+    enum class kind : std::uint8_t { opaque, keyed, text };
+    kind what = kind::opaque;
+    sprite_id slot = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t colour = 0; // text only
+    std::uint32_t text_start = 0;
+    std::uint32_t text_length = 0;
+    friend bool operator==(const queued_draw&, const queued_draw&) = default;
+};
+
+// A frame's drawing calls in order. Fixed room, so a frame allocates nothing; a frame with
+// more calls is drawn in parts.
+struct frame_queue {
+    static constexpr std::size_t max_draws = 1024;
+    static constexpr std::size_t max_text = 4096;
+    std::array<queued_draw, max_draws> draws{};
+    std::size_t draw_count = 0;
+    std::array<char, max_text> text{};
+    std::size_t text_used = 0;
+};
+
 struct software_display {
     std::array<sprite_picture, sprite_slot_count> slots;
     std::array<std::vector<std::uint32_t>, 2> pages; // screen_width * screen_height each
     int back = 0;                                    // index of the page being drawn
     bool active = false;                             // drawing happens only while active
+
+    // Drawing is queued and done when the frame is shown, so that a frame that repeats what
+    // its page already shows (a still menu, a farm where nothing moves) is not drawn again.
+    frame_queue queued;
+    bool queue_spilled = false; // part of this frame is already on the back page
+    std::array<frame_queue, 2> page_drawn_by;
+    std::array<bool, 2> page_repeatable{};
 };
 
 std::uint32_t to_pixel(rgb colour);
@@ -43,12 +74,18 @@ std::uint32_t to_pixel(rgb colour);
 void open_pages(software_display& display);
 void put_picture(software_display& display, sprite_id slot, decoded_picture picture);
 void set_sprite_key(software_display& display, sprite_id slot, rgb colour);
+// Immediate drawing onto the back page.
 void draw_opaque(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y);
 void draw_keyed(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y);
 picture_size size_of(const software_display& display, sprite_id slot);
 bool overlap(const software_display& display, sprite_id s1, std::int32_t x1, std::int32_t y1,
              sprite_id s2, std::int32_t x2, std::int32_t y2);
-// The page that flip_screen presents next, made visible: exchanges the pages.
+// Drawing for the current frame, done on the back page when the pages are exchanged.
+void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y,
+                  bool keyed);
+void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::string_view text,
+                rgb colour);
+// Draws the queued frame onto the back page and makes it the visible page.
 void exchange_pages(software_display& display);
 std::uint32_t* back_page(software_display& display);
 const std::uint32_t* visible_page(const software_display& display);

@@ -1,9 +1,13 @@
 // Drawing and hit tests of the shared software display, checked on the page's real pixels.
 #include "platform/software/software_display.h"
 
+#include "platform/software/font.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 
 namespace kelmo {
 namespace {
@@ -150,6 +154,125 @@ INSTANTIATE_TEST_SUITE_P(
                     overlap_case{INT32_MAX, INT32_MAX, INT32_MAX - 9, INT32_MAX - 9, true},
                     overlap_case{INT32_MAX, 0, INT32_MIN, 0, false},
                     overlap_case{INT32_MIN, INT32_MIN, INT32_MIN + 9, INT32_MIN + 9, true}));
+
+} // namespace
+} // namespace kelmo
+
+namespace kelmo {
+namespace {
+
+// Queued frames, drawn when the pages are exchanged and skipped when they repeat the page,
+// must show exactly what drawing every call at once shows.
+class queued_drawing : public testing::Test {
+  protected:
+    software_display queued;
+    software_display immediate;
+    std::mt19937 random{7};
+
+    void SetUp() override {
+        for (software_display* display : {&queued, &immediate}) {
+            open_pages(*display);
+            put_picture(*display, 0, numbered(100, 100, false)); // a tile
+            put_picture(*display, 1, numbered(300, 420, false)); // large enough to cover
+            put_picture(*display, 2, numbered(700, 600, true));  // keyed, hides with its middle
+            put_picture(*display, 3, numbered(48, 72, true));    // a small keyed figure
+            put_picture(*display, 4, numbered(1400, 100, false));
+            for (sprite_id slot : {2, 3}) {
+                set_sprite_key(*display, slot, rgb{128, 0, 128});
+            }
+        }
+    }
+
+    // Key-coloured borders and a hole, so a keyed picture covers only part of its box.
+    static decoded_picture numbered(int width, int height, bool holes) {
+        decoded_picture picture{width, height, {}};
+        for (int row = 0; row < height; ++row) {
+            for (int col = 0; col < width; ++col) {
+                const bool hole = holes && (row < height / 10 || col % 97 == 5 ||
+                                            (row == height / 2 && col > width / 3));
+                picture.pixels.push_back(
+                    hole ? magenta
+                         : 0x010000u +
+                               static_cast<std::uint32_t>((row * 7 + col * 13 + width) & 0xFFFF));
+            }
+        }
+        return picture;
+    }
+
+    struct call {
+        sprite_id slot;
+        std::int32_t x, y;
+        bool keyed;
+        bool text;
+    };
+
+    std::vector<call> random_frame(std::size_t calls) {
+        std::uniform_int_distribution<int> slot(0, 4), x(-800, 1500), y(-700, 1150), kind(0, 9);
+        std::vector<call> frame;
+        for (std::size_t i = 0; i < calls; ++i) {
+            const int k = kind(random);
+            frame.push_back({slot(random), x(random), y(random), k < 4, k == 9});
+        }
+        return frame;
+    }
+
+    void show(const std::vector<call>& frame) {
+        for (const call& c : frame) {
+            if (c.text) {
+                queue_text(queued, c.x, c.y, "Uhr Zeit: 12:34:56", rgb{0, 0, 0});
+                draw_text_on({back_page(immediate), screen_width, screen_height}, c.x, c.y,
+                             "Uhr Zeit: 12:34:56", rgb{0, 0, 0});
+            } else {
+                queue_sprite(queued, c.slot, c.x, c.y, c.keyed);
+                (c.keyed ? draw_keyed : draw_opaque)(immediate, c.slot, c.x, c.y);
+            }
+        }
+        exchange_pages(queued);
+        exchange_pages(immediate);
+    }
+
+    void expect_same_pages(const char* when) {
+        const std::uint32_t* a = visible_page(queued);
+        const std::uint32_t* b = visible_page(immediate);
+        const std::size_t size = std::size_t(screen_width) * screen_height;
+        const auto differs = std::mismatch(a, a + size, b);
+        ASSERT_EQ(differs.first, a + size)
+            << when << ": first difference at pixel (" << (differs.first - a) % screen_width << ", "
+            << (differs.first - a) / screen_width << ")";
+    }
+};
+
+TEST_F(queued_drawing, random_frames_match_immediate_drawing) {
+    ASSERT_TRUE(text_font_ready());
+    for (int frame = 0; frame < 60; ++frame) {
+        show(random_frame(1 + static_cast<std::size_t>(frame % 25)));
+        expect_same_pages("random frame");
+    }
+}
+
+TEST_F(queued_drawing, repeated_frames_are_skipped_without_a_trace) {
+    ASSERT_TRUE(text_font_ready());
+    auto a = random_frame(20), b = random_frame(3), c = random_frame(12);
+    // Text standing on a bar drawn before it in the same frame: such frames may be skipped.
+    auto d = random_frame(8), e = random_frame(8);
+    for (auto* frame : {&d, &e}) {
+        frame->insert(frame->begin() + 2, {4, 0, 950, false, false});
+        frame->insert(frame->begin() + 3, {0, 10, 970, false, true});
+    }
+    // Repeats of period one and two, broken by frames that differ.
+    for (const std::vector<call>* frame : {&a, &a, &a, &b, &a, &b, &a, &b, &c, &a, &c, &a, &a,
+                                           &b, &b, &b, &d, &d, &d, &e, &d, &e, &d, &a, &d, &d}) {
+        show(*frame);
+        expect_same_pages("repeated frame");
+    }
+}
+
+TEST_F(queued_drawing, a_frame_with_more_calls_than_the_queue_holds_is_drawn_in_parts) {
+    for (int frame = 0; frame < 3; ++frame) {
+        show(random_frame(frame_queue::max_draws * 2 + 17));
+        expect_same_pages("long frame");
+    }
+}
 
 } // namespace
 } // namespace kelmo
