@@ -10,7 +10,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         libgtest-dev libbenchmark-dev
         clang clang-format libclang-rt-14-dev
-        xvfb xdotool x11-utils openbox imagemagick
+        xvfb xdotool x11-utils openbox imagemagick python3
     )
 fi
 
