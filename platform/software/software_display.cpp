@@ -193,6 +193,8 @@ void put_picture(software_display& display, sprite_id slot, decoded_picture pict
     }
     sprite_picture& target = display.slots[static_cast<std::size_t>(slot)];
     target = sprite_picture{};
+    // The same drawing calls no longer make the same picture.
+    display.page_repeatable = {};
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
         return;
@@ -213,6 +215,7 @@ void set_sprite_key(software_display& display, sprite_id slot, rgb colour) {
     }
     target.key = to_pixel(colour);
     build_runs(target);
+    display.page_repeatable = {};
 }
 
 void draw_opaque(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y) {
