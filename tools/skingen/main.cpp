@@ -2,7 +2,6 @@
 //   kelmo-skingen --out DIR      write the 46 files
 //   kelmo-skingen --check DIR    compare with the files in DIR, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
-//   kelmo-skingen --mock DIR     write the menu and farm screens put together, as PNGs
 #include "tools/skingen/bmp8.h"
 #include "tools/skingen/pictures.h"
 #include "tools/skingen/review.h"
@@ -54,8 +53,7 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kelmo-skingen (--out DIR | --check DIR | --sheet FILE.png | "
-                         "--mock DIR)...\n");
+    std::fprintf(stderr, "usage: kelmo-skingen (--out DIR | --check DIR | --sheet FILE.png)...\n");
     return 2;
 }
 
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string_view, std::string>> tasks;
     for (int at = 1; at + 1 < argc; at += 2) {
         const std::string_view option = argv[at];
-        if (option != "--out" && option != "--check" && option != "--sheet" && option != "--mock") {
+        if (option != "--out" && option != "--check" && option != "--sheet") {
             return usage();
         }
         tasks.emplace_back(option, argv[at + 1]);
@@ -121,13 +119,7 @@ int main(int argc, char** argv) {
                     std::printf("all %zu skins match\n", files.size());
                 }
             } else {
-                std::string problem;
-                if (option == "--sheet") {
-                    problem = write_contact_sheet(skins, target);
-                } else {
-                    std::filesystem::create_directories(target);
-                    problem = write_mock_screens(skins, target);
-                }
+                const std::string problem = write_contact_sheet(skins, target);
                 if (!problem.empty()) {
                     std::fprintf(stderr, "%s\n", problem.c_str());
                     result = 1;

@@ -40,18 +40,6 @@ std::uint32_t packed(std::uint8_t index) {
            (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
 }
 
-// Keyed pixels are left out, as the game's keyed drawing does.
-void draw(page& target, const canvas& picture, int x, int y, bool keyed) {
-    for (int row = 0; row < picture.height; ++row) {
-        for (int column = 0; column < picture.width; ++column) {
-            const std::uint8_t index = picture.at(column, row);
-            if (!keyed || index != key_index) {
-                target.set(x + column, y + row, packed(index));
-            }
-        }
-    }
-}
-
 std::string write_png(const page& image, const std::string& file) {
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) {
@@ -86,11 +74,6 @@ std::string write_png(const page& image, const std::string& file) {
     png_destroy_write_struct(&writer, &info);
     std::fclose(out);
     return "";
-}
-
-const skin& find(const std::vector<skin>& skins, int slot) {
-    return *std::find_if(skins.begin(), skins.end(),
-                         [slot](const skin& s) { return s.slot == slot; });
 }
 
 } // namespace
@@ -167,101 +150,6 @@ std::string write_contact_sheet(const std::vector<skin>& skins, const std::strin
         }
     }
     return write_png(sheet, file);
-}
-
-std::string write_mock_screens(const std::vector<skin>& skins, const std::string& folder) {
-    const auto put = [&](page& screen, int slot, int x, int y) {
-        const skin& s = find(skins, slot);
-        draw(screen, s.picture, x, y, s.keyed);
-    };
-    const auto pointer = [&](page& screen, int x, int y) {
-        put(screen, 36, x, y);
-        put(screen, 37, x, y);
-    };
-    const auto farm = [&](page& screen, int farmer_x, int farmer_y) {
-        for (int y = 0; y < 1000; y += 100) {
-            for (int x = 0; x < 1400; x += 100) {
-                put(screen, 0, x, y);
-            }
-        }
-        put(screen, 3, 250, 300);
-        put(screen, 11, 250, 300);
-        put(screen, 3, 380, 520);
-        put(screen, 6, 380, 520);
-        put(screen, 3, 900, 700);
-        put(screen, 1, 600, 525);
-        put(screen, 12, farmer_x, farmer_y);
-        put(screen, 19, 0, 950);
-        put(screen, 17, 0, 0);
-        put(screen, 45, 607, 3);
-        const rgb black{0, 0, 0};
-        for (int at = 0; at < 4; ++at) {
-            put(screen, 13 + at, 1000 + 50 * at, 18);
-            screen.text(1014 + 50 * at, 18, at == 3 ? "0" : "10", black);
-        }
-        screen.text(617, 25, "Uhr Zeit: 09:05:03", black);
-    };
-    std::string problem;
-    const auto save = [&](const page& screen, const std::string& name) {
-        if (problem.empty()) {
-            problem = write_png(screen, folder + "/" + name);
-        }
-    };
-    {
-        page screen(1400, 1050, 0);
-        farm(screen, 700, 525);
-        save(screen, "farm.png");
-    }
-    {
-        page screen(1400, 1050, 0);
-        farm(screen, 660, 540);
-        put(screen, 18, 1100, 50);
-        put(screen, 20, 1175, 120);
-        put(screen, 22, 1175, 190);
-        put(screen, 24, 1175, 260);
-        put(screen, 23, 1175, 190);
-        pointer(screen, 1230, 210);
-        save(screen, "farm_shop.png");
-    }
-    {
-        page screen(1400, 1050, 0);
-        farm(screen, 700, 525);
-        put(screen, 42, 550, 315);
-        put(screen, 26, 625, 385);
-        put(screen, 28, 625, 455);
-        put(screen, 30, 625, 525);
-        put(screen, 32, 625, 595);
-        put(screen, 29, 625, 455);
-        pointer(screen, 690, 470);
-        save(screen, "farm_menu.png");
-    }
-    for (const auto& [slot, name] :
-         {std::pair{43, "farm_keys.png"}, std::pair{44, "farm_intro.png"}}) {
-        page screen(1400, 1050, 0);
-        farm(screen, 700, 525);
-        put(screen, slot, 550, 315);
-        put(screen, 30, 625, 660);
-        put(screen, 31, 625, 660);
-        pointer(screen, 700, 680);
-        save(screen, name);
-    }
-    for (const auto& [panel, name] : {std::pair{0, "menu.png"}, std::pair{40, "menu_keys.png"},
-                                      std::pair{41, "menu_intro.png"}}) {
-        page screen(1400, 1050, 0);
-        put(screen, 38, 0, 0);
-        put(screen, 39, 470, 100);
-        put(screen, 34, 225, 200);
-        put(screen, 26, 225, 270);
-        put(screen, 28, 225, 340);
-        put(screen, 32, 225, 410);
-        put(screen, 35, 225, 200);
-        if (panel != 0) {
-            put(screen, panel, 450, 150);
-        }
-        pointer(screen, 300, 220);
-        save(screen, name);
-    }
-    return problem;
 }
 
 } // namespace kelmo::skingen
