@@ -24,4 +24,13 @@ struct point {
     std::int32_t y = 0;
 };
 
+// A rectangle of picture pixels, half-open: left <= x < right, top <= y < bottom.
+struct pixel_rect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const pixel_rect&, const pixel_rect&) = default;
+};
+
 } // namespace kelmo

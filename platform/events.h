@@ -1,0 +1,32 @@
+// The input a face reports: what its events said since the last pump. The game never sees this;
+// poll_keyboard and poll_mouse take their snapshots from it.
+#pragma once
+
+#include "platform/types.h"
+
+#include <bitset>
+#include <optional>
+
+namespace kelmo {
+
+enum class facility : std::uint8_t { display, keyboard, mouse, movie, sound };
+inline constexpr int facility_count = 5;
+
+struct input_events {
+    // Keys held now, by set-1 scan code position (128 added for the extended keys).
+    std::bitset<256> keys_held;
+    // The left button's last press (true) or release (false) since the previous poll_mouse.
+    std::optional<bool> left_button;
+    // Where the pointer is, in picture pixels; beyond 0..1399 x 0..1049 on the letterbox bars.
+    point pointer{};
+    // The program lost (false) or regained (true) the foreground.
+    std::optional<bool> foreground;
+
+    void key(int code, bool down) {
+        if (code > 0 && code < 256) {
+            keys_held.set(static_cast<std::size_t>(code), down);
+        }
+    }
+};
+
+} // namespace kelmo
