@@ -202,17 +202,21 @@ std::int32_t draw_text_on(page_view page, std::int32_t x, std::int32_t y, std::s
     const std::uint32_t ink =
         (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
     const std::uint64_t ink_lanes = spread(ink);
+    const std::int64_t clip_left = std::max(0, page.clip.left);
+    const std::int64_t clip_top = std::max(0, page.clip.top);
+    const std::int64_t clip_right = std::min(page.width, page.clip.right);
+    const std::int64_t clip_bottom = std::min(page.height, page.clip.bottom);
     std::int64_t pen = x;
     std::size_t at = 0;
     while (at < utf8.size()) {
         const glyph& g = font.glyphs[static_cast<std::size_t>(next_code(utf8, at))];
         const std::int64_t left = pen + g.left;
         const std::int64_t top = std::int64_t{y} + g.top;
-        // The glyph's part on the page, in glyph coordinates.
-        const std::int64_t col_begin = std::max<std::int64_t>(0, -left);
-        const std::int64_t col_end = std::min<std::int64_t>(g.width, page.width - left);
-        const std::int64_t row_begin = std::max<std::int64_t>(0, -top);
-        const std::int64_t row_end = std::min<std::int64_t>(g.height, page.height - top);
+        // The glyph's part inside the clip, in glyph coordinates.
+        const std::int64_t col_begin = std::max<std::int64_t>(0, clip_left - left);
+        const std::int64_t col_end = std::min<std::int64_t>(g.width, clip_right - left);
+        const std::int64_t row_begin = std::max<std::int64_t>(0, clip_top - top);
+        const std::int64_t row_end = std::min<std::int64_t>(g.height, clip_bottom - top);
         for (std::int64_t row = row_begin; row < row_end && col_begin < col_end; ++row) {
             const std::uint8_t* cover = g.coverage.data() + row * g.width + col_begin;
             std::uint32_t* to = page.pixels + (top + row) * page.width + (left + col_begin);

@@ -17,11 +17,14 @@ struct page_view {
     std::uint32_t* pixels = nullptr; // 0x00RRGGBB
     int width = 0;
     int height = 0;
+    // Only the pixels inside are drawn; the default leaves the whole page.
+    pixel_rect clip{0, 0, INT32_MAX, INT32_MAX};
 };
 
 // Opens the game's font (DejaVu Sans Bold) on first use; false when it cannot be had.
 bool text_font_ready();
-// Blends the text's glyphs onto the page (clipped); returns the x just right of the text.
+// Blends the text's glyphs onto the page (clipped to the page and its clip rectangle); returns the
+// x just right of the text.
 std::int32_t draw_text_on(page_view page, std::int32_t x, std::int32_t y, std::string_view utf8,
                           rgb colour);
 // The box of screen pixels the text's glyphs may change at (x, y): left, top, right, bottom,
