@@ -42,6 +42,10 @@ pixel_rect bounding_box(const pixel_rect& a, const pixel_rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+bool overlaps(const pixel_rect& a, const pixel_rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 bool contains(const pixel_rect& outer, const pixel_rect& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
@@ -87,6 +91,19 @@ void draw_picture(std::uint32_t* page, const sprite_picture& picture, bool keyed
     if (is_empty(area)) {
         return;
     }
+    if (!keyed) {
+        const std::size_t bytes = std::size_t(area.right - area.left) * sizeof(std::uint32_t);
+        const std::uint32_t* from = picture.pixels.data() +
+                                    std::size_t(std::int64_t{area.top} - y) * picture.width +
+                                    std::size_t(std::int64_t{area.left} - x);
+        std::uint32_t* to = page + std::size_t(area.top) * screen_width + area.left;
+        for (int row = area.top; row < area.bottom; ++row) {
+            std::memcpy(to, from, bytes);
+            from += picture.width;
+            to += screen_width;
+        }
+        return;
+    }
     for (int screen_y = area.top; screen_y < area.bottom; ++screen_y) {
         draw_row_part(page + std::size_t(screen_y) * screen_width, picture, keyed,
                       static_cast<int>(std::int64_t{screen_y} - y), x, area.left, area.right);
@@ -122,55 +139,6 @@ std::string_view text_of(const frame_queue& frame, const queued_draw& draw) {
     return {frame.text.data() + draw.text_start, draw.text_length};
 }
 
-// The part of one queued call that lies inside clip.
-void draw_call(const software_display& display, std::uint32_t* page, const frame_queue& frame,
-               const queued_draw& draw, const pixel_rect& clip) {
-    if (draw.what == queued_draw::kind::text) {
-        const rgb colour{static_cast<std::uint8_t>(draw.colour >> 16),
-                         static_cast<std::uint8_t>(draw.colour >> 8),
-                         static_cast<std::uint8_t>(draw.colour)};
-        draw_text_on({page, screen_width, screen_height, clip}, draw.x, draw.y,
-                     text_of(frame, draw), colour);
-    } else {
-        draw_picture(page, display.slots[static_cast<std::size_t>(draw.slot)],
-                     draw.what == queued_draw::kind::keyed, draw.x, draw.y, clip);
-    }
-}
-
-// Every call of the frame in order, each clipped to the rectangle: the rectangle then shows
-// exactly what drawing the whole frame would put there, overlaps and blending included.
-void draw_frame(const software_display& display, std::uint32_t* page, const frame_queue& frame,
-                const pixel_rect& clip) {
-    for (std::size_t i = 0; i < frame.draw_count; ++i) {
-        draw_call(display, page, frame, frame.draws[i], clip);
-    }
-}
-
-frame_queue& queue_of(software_display& display) {
-    return display.frames[static_cast<std::size_t>(display.queued_frame)];
-}
-
-void empty_queue(frame_queue& queue) {
-    queue.draw_count = 0;
-    queue.text_used = 0;
-}
-
-// Draws the queue in order onto the back page and empties it.
-void draw_queue(software_display& display) {
-    frame_queue& queue = queue_of(display);
-    draw_frame(display, back_page(display), queue, whole_screen);
-    empty_queue(queue);
-    display.queue_spilled = true;
-}
-
-// The back page was drawn on outside the queue: neither its calls nor what the other page shows
-// tell anything about it any more.
-void forget_back_page(software_display& display) {
-    display.page_known[static_cast<std::size_t>(display.back)] = false;
-    display.pages_differ.count = 0;
-    display.pages_differ.rects[display.pages_differ.count++] = whole_screen;
-}
-
 // Text is blended, so drawing a frame twice darkens its text where nothing of the frame lies
 // under it; a text whose whole box stands on an opaque picture drawn before it is stable.
 void measure_frame(const software_display& display, frame_queue& frame) {
@@ -196,6 +164,59 @@ void measure_frame(const software_display& display, frame_queue& frame) {
     }
 }
 
+// The part of one queued call that lies inside clip.
+void draw_call(const software_display& display, std::uint32_t* page, const frame_queue& frame,
+               const queued_draw& draw, const pixel_rect& clip) {
+    if (draw.what == queued_draw::kind::text) {
+        const rgb colour{static_cast<std::uint8_t>(draw.colour >> 16),
+                         static_cast<std::uint8_t>(draw.colour >> 8),
+                         static_cast<std::uint8_t>(draw.colour)};
+        draw_text_on({page, screen_width, screen_height, clip}, draw.x, draw.y,
+                     text_of(frame, draw), colour);
+    } else {
+        draw_picture(page, display.slots[static_cast<std::size_t>(draw.slot)],
+                     draw.what == queued_draw::kind::keyed, draw.x, draw.y, clip);
+    }
+}
+
+// Every call of the frame in order, each clipped to the rectangle: the rectangle then shows
+// exactly what drawing the whole frame would put there, overlaps and blending included. The
+// frame's extents must have been measured.
+void draw_frame(const software_display& display, std::uint32_t* page, const frame_queue& frame,
+                const pixel_rect& clip) {
+    for (std::size_t i = 0; i < frame.draw_count; ++i) {
+        if (overlaps(frame.extents[i].area, clip)) {
+            draw_call(display, page, frame, frame.draws[i], clip);
+        }
+    }
+}
+
+frame_queue& queue_of(software_display& display) {
+    return display.frames[static_cast<std::size_t>(display.queued_frame)];
+}
+
+void empty_queue(frame_queue& queue) {
+    queue.draw_count = 0;
+    queue.text_used = 0;
+}
+
+// Draws the queue in order onto the back page and empties it.
+void draw_queue(software_display& display) {
+    frame_queue& queue = queue_of(display);
+    measure_frame(display, queue);
+    draw_frame(display, back_page(display), queue, whole_screen);
+    empty_queue(queue);
+    display.queue_spilled = true;
+}
+
+// The back page was drawn on outside the queue: neither its calls nor what the other page shows
+// tell anything about it any more.
+void forget_back_page(software_display& display) {
+    display.page_known[static_cast<std::size_t>(display.back)] = false;
+    display.pages_differ.count = 0;
+    display.pages_differ.rects[display.pages_differ.count++] = whole_screen;
+}
+
 bool same_call(const frame_queue& a, const queued_draw& da, const frame_queue& b,
                const queued_draw& db) {
     if (da.what != db.what || da.x != db.x || da.y != db.y) {
@@ -209,38 +230,40 @@ bool same_call(const frame_queue& a, const queued_draw& da, const frame_queue& b
 
 // What remains of a rectangle once other rectangles are taken out of it, as a few disjoint
 // pieces. When the pieces would not fit, a cover is left in: more is kept than needed, never
-// less.
+// less. One is made per pass and started afresh for each rectangle.
 class rect_pieces {
   public:
-    explicit rect_pieces(const pixel_rect& whole) {
+    void start(const pixel_rect& whole) {
+        count_ = 0;
         if (!is_empty(whole)) {
-            pieces_[count_++] = whole;
+            buffers_[current_][count_++] = whole;
         }
     }
 
     bool empty() const { return count_ == 0; }
-    std::span<const pixel_rect> view() const { return {pieces_.data(), count_}; }
+    std::span<const pixel_rect> view() const { return {buffers_[current_].data(), count_}; }
 
     void take_out(const pixel_rect& cover) {
+        const auto& pieces = buffers_[current_];
         bool touches = false;
         for (std::size_t i = 0; i < count_ && !touches; ++i) {
-            touches = !is_empty(common_part(pieces_[i], cover));
+            touches = overlaps(pieces[i], cover);
         }
         if (!touches) {
             return;
         }
-        std::array<pixel_rect, capacity> next{};
+        auto& next = buffers_[1 - current_];
         std::size_t next_count = 0;
         for (std::size_t i = 0; i < count_; ++i) {
-            const pixel_rect& piece = pieces_[i];
-            const pixel_rect inside = common_part(piece, cover);
-            if (is_empty(inside)) {
+            const pixel_rect& piece = pieces[i];
+            if (!overlaps(piece, cover)) {
                 if (next_count == capacity) {
                     return;
                 }
                 next[next_count++] = piece;
                 continue;
             }
+            const pixel_rect inside = common_part(piece, cover);
             const pixel_rect parts[4] = {
                 {piece.left, piece.top, piece.right, inside.top},
                 {piece.left, inside.bottom, piece.right, piece.bottom},
@@ -257,7 +280,7 @@ class rect_pieces {
                 next[next_count++] = part;
             }
         }
-        pieces_ = next;
+        current_ = 1 - current_;
         count_ = next_count;
         join_neighbours();
     }
@@ -268,24 +291,26 @@ class rect_pieces {
     // Pieces that together make one rectangle become that rectangle, so a row of covers taken
     // out one by one leaves few pieces.
     void join_neighbours() {
+        auto& pieces = buffers_[current_];
         for (std::size_t i = 0; i < count_; ++i) {
             for (std::size_t j = i + 1; j < count_; ++j) {
-                pixel_rect& a = pieces_[i];
-                const pixel_rect& b = pieces_[j];
+                pixel_rect& a = pieces[i];
+                const pixel_rect& b = pieces[j];
                 const bool stacked = a.left == b.left && a.right == b.right &&
                                      (a.bottom == b.top || b.bottom == a.top);
                 const bool side_by_side = a.top == b.top && a.bottom == b.bottom &&
                                           (a.right == b.left || b.right == a.left);
                 if (stacked || side_by_side) {
                     a = bounding_box(a, b);
-                    pieces_[j] = pieces_[--count_];
+                    pieces[j] = pieces[--count_];
                     j = i; // a grew: look at every other piece again
                 }
             }
         }
     }
 
-    std::array<pixel_rect, capacity> pieces_{};
+    std::array<std::array<pixel_rect, capacity>, 2> buffers_{};
+    int current_ = 0;
     std::size_t count_ = 0;
 };
 
@@ -300,8 +325,17 @@ std::int64_t merge_waste(const pixel_rect& a, const pixel_rect& b) {
 
 // Adds a rectangle to the list, keeping the list's rectangles disjoint: a rectangle drawn twice
 // would blend its unstable text twice.
+bool already_damaged(const damage_list& list, const pixel_rect& r) {
+    for (const pixel_rect& damaged : list.view()) {
+        if (contains(damaged, r)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void add_damage(damage_list& list, pixel_rect r) {
-    if (is_empty(r)) {
+    if (is_empty(r) || already_damaged(list, r)) {
         return;
     }
     for (;;) {
@@ -330,11 +364,42 @@ void add_damage(damage_list& list, pixel_rect r) {
     }
 }
 
-void add_pieces(damage_list& list, const rect_pieces& pieces) {
-    for (const pixel_rect& piece : pieces.view()) {
-        add_damage(list, piece);
+// Gathers neighbouring rectangles (a column of tiles) into one before they go to the list, so
+// that a field of tiles costs a few merges rather than one per tile.
+class damage_gatherer {
+  public:
+    explicit damage_gatherer(damage_list& list) : list_(list) {}
+
+    void add(const pixel_rect& r) {
+        if (is_empty(pending_)) {
+            pending_ = r;
+        } else if (merge_waste(pending_, r) <= pixels_per_rectangle) {
+            pending_ = bounding_box(pending_, r);
+        } else {
+            add_damage(list_, pending_);
+            pending_ = r;
+        }
     }
-}
+
+    void add(const rect_pieces& pieces) {
+        for (const pixel_rect& piece : pieces.view()) {
+            add(piece);
+        }
+    }
+
+    void flush() {
+        add_damage(list_, pending_);
+        pending_ = {};
+    }
+
+    bool holds(const pixel_rect& r) const {
+        return contains(pending_, r) || already_damaged(list_, r);
+    }
+
+  private:
+    damage_list& list_;
+    pixel_rect pending_{};
+};
 
 // Adds where a page drawn by `before` and one drawn by `now` may differ, apart from the pixels
 // that neither frame sets. A pixel is the same on both when the calls that touch it are the
@@ -382,6 +447,8 @@ void add_changes(const frame_queue& before, const frame_queue& now, damage_list&
                 covers[cover_count++] = static_cast<std::uint16_t>(i);
             }
         }
+        rect_pieces pieces;
+        damage_gatherer gathered(damage);
         std::size_t first_later = 0;
         for (std::size_t i = first_unpaired; i < frame.draw_count; ++i) {
             if (paired[i]) {
@@ -390,12 +457,20 @@ void add_changes(const frame_queue& before, const frame_queue& now, damage_list&
             while (first_later < cover_count && covers[first_later] <= i) {
                 ++first_later;
             }
-            rect_pieces pieces(frame.extents[i].area);
-            for (std::size_t c = first_later; c < cover_count && !pieces.empty(); ++c) {
-                pieces.take_out(frame.extents[covers[c]].area);
+            if (gathered.holds(frame.extents[i].area)) {
+                continue;
             }
-            add_pieces(damage, pieces);
+            const pixel_rect& area = frame.extents[i].area;
+            pieces.start(area);
+            for (std::size_t c = first_later; c < cover_count && !pieces.empty(); ++c) {
+                const pixel_rect& cover = frame.extents[covers[c]].area;
+                if (overlaps(cover, area)) {
+                    pieces.take_out(cover);
+                }
+            }
+            gathered.add(pieces);
         }
+        gathered.flush();
     };
     add_unpaired(before, paired_before, head);
     add_unpaired(now, paired_now, head);
@@ -403,14 +478,17 @@ void add_changes(const frame_queue& before, const frame_queue& now, damage_list&
 
 // Adds the parts of a rectangle that no opaque picture of the frame covers.
 void add_uncovered(const frame_queue& frame, const pixel_rect& r, damage_list& damage) {
-    rect_pieces pieces(r);
+    rect_pieces pieces;
+    pieces.start(r);
     for (std::size_t i = 0; i < frame.draw_count && !pieces.empty(); ++i) {
         const draw_extent& extent = frame.extents[i];
-        if (extent.opaque && !is_empty(common_part(extent.area, r))) {
+        if (extent.opaque && overlaps(extent.area, r)) {
             pieces.take_out(extent.area);
         }
     }
-    add_pieces(damage, pieces);
+    damage_gatherer gathered(damage);
+    gathered.add(pieces);
+    gathered.flush();
 }
 
 } // namespace
@@ -551,6 +629,7 @@ std::span<const pixel_rect> exchange_pages(software_display& display) {
     damage_list& changed = display.changed;
     redrawn.count = 0;
     changed.count = 0;
+    measure_frame(display, now);
     if (display.queue_spilled) {
         // What is already on the page came from calls that are gone: the rest is drawn whole.
         draw_frame(display, page, now, whole_screen);
@@ -558,7 +637,6 @@ std::span<const pixel_rect> exchange_pages(software_display& display) {
         add_damage(changed, whole_screen);
         display.page_known[back] = false;
     } else {
-        measure_frame(display, now);
         // The back page holds the frame before last: only where this frame differs from that
         // one is it drawn again.
         if (display.page_known[back]) {
