@@ -1,7 +1,7 @@
 #include "platform/display.h"
 
 #include "platform/sdl/face.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/software/letterbox.h"
 #include "platform/software/files.h"
 #include "platform/software/font.h"
 
