@@ -5,9 +5,11 @@
 #include "benchmarks/ratio_report.h"
 
 #include "core/catalogue.h"
-#include "core/frame_loop.h"
 #include "core/startup.h"
+#include "core/time_format.h"
 #include "farm/hud.h"
+#include "game/frame_loop.h"
+#include "platform/common/control.h"
 #include "platform/display.h"
 #include "platform/headless/control.h"
 #include "platform/input.h"
@@ -48,9 +50,8 @@ std::FILE* nowhere() {
 // marked failed) unless every picture of the real skins folder loaded.
 bool start_game(benchmark::State& bench, game_state& state) {
     headless::reset_machine();
-    auto& m = headless::the_machine();
-    m.skins_folder = source_dir / "skins";
-    m.out = nowhere();
+    platform_control::use_skins_folder(source_dir / "skins");
+    headless::the_machine().messages = nowhere();
     if (!startup(state)) {
         bench.SkipWithError("the game did not start");
         return false;
@@ -71,10 +72,10 @@ bool start_game(benchmark::State& bench, game_state& state) {
 
 void quiet_farm(game_state& state) {
     // The same farm as quiet_farm.replay sets up.
-    auto& m = headless::the_machine();
-    m.pointer = {200, 400};
-    m.keys_held.reset();
-    m.button_held = false;
+    input_events& input = platform_control::pending_input();
+    input.pointer = {200, 400};
+    input.keys_held.reset();
+    input.left_button = false;
     state.main_menu_active = 0;
     state.game_running = 1;
     state.plot1.x = 300;
@@ -101,9 +102,9 @@ void busy_farm(game_state& state) {
     state.player.x = house_position.x + 40;
     state.player.y = house_position.y + 10;
     const position buy_water = state.shop_panel.buy_water;
-    auto& m = headless::the_machine();
-    m.pointer = {buy_water.x + 20, buy_water.y + 20};
-    m.keys_held.set(key_arrow_right);
+    input_events& input = platform_control::pending_input();
+    input.pointer = {buy_water.x + 20, buy_water.y + 20};
+    input.keys_held.set(key_arrow_right);
 }
 
 // A frame that repeats the one before last costs only the comparison, so every measured frame
@@ -121,7 +122,7 @@ void keep_walking(game_state& state) {
 
 // The pointer moves by a pixel; it stays on whatever it was over.
 void move_pointer(game_state&) {
-    headless::the_machine().pointer.x += next_phase() == 0 ? -2 : 1;
+    platform_control::pending_input().pointer.x += next_phase() == 0 ? -2 : 1;
 }
 
 void grown_field(game_state& state) {
@@ -136,10 +137,10 @@ void main_menu_with_panel(game_state& state) {
     state.game_running = 0;
     state.main_menu_layout.keys_panel_shown = 1;
     const position start = state.main_menu_layout.start_button;
-    auto& m = headless::the_machine();
-    m.pointer = {start.x + 20, start.y + 20};
-    m.keys_held.reset();
-    m.button_held = false;
+    input_events& input = platform_control::pending_input();
+    input.pointer = {start.x + 20, start.y + 20};
+    input.keys_held.reset();
+    input.left_button = false;
 }
 
 // A few frames first, so that every page and picture has been touched once.

@@ -11,7 +11,7 @@ namespace kelmo {
 namespace {
 
 bool valid_slot(sprite_id slot) {
-    return slot >= 0 && slot < sprite_slot_count;
+    return slot >= 0 && slot < max_sprite_slots;
 }
 
 const sprite_picture* drawable(const software_display& display, sprite_id slot) {
@@ -278,23 +278,6 @@ picture_size size_of(const software_display& display, sprite_id slot) {
     return {picture.width, picture.height};
 }
 
-bool overlap(const software_display& display, sprite_id s1, std::int32_t x1, std::int32_t y1,
-             sprite_id s2, std::int32_t x2, std::int32_t y2) {
-    if (!valid_slot(s1) || !valid_slot(s2)) {
-        return false;
-    }
-    const sprite_picture& a = display.slots[static_cast<std::size_t>(s1)];
-    const sprite_picture& b = display.slots[static_cast<std::size_t>(s2)];
-    if (a.empty() || b.empty()) {
-        return false;
-    }
-    // 64-bit sums: a position near the 32-bit limit plus a width must not wrap.
-    return std::int64_t{x2} < std::int64_t{x1} + a.width &&
-           std::int64_t{x1} < std::int64_t{x2} + b.width &&
-           std::int64_t{y1} < std::int64_t{y2} + b.height &&
-           std::int64_t{y2} < std::int64_t{y1} + a.height;
-}
-
 void exchange_pages(software_display& display) {
     const auto page = static_cast<std::size_t>(display.back);
     // The back page holds the frame before last: when this frame is the same, it is done.
@@ -311,6 +294,13 @@ void exchange_pages(software_display& display) {
     }
     display.queue_spilled = false;
     display.back = 1 - display.back;
+}
+
+void drop_frame(software_display& display) {
+    display.queued.draw_count = 0;
+    display.queued.text_used = 0;
+    display.queue_spilled = false;
+    display.page_repeatable = {};
 }
 
 std::uint32_t* back_page(software_display& display) {

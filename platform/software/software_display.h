@@ -55,7 +55,7 @@ struct frame_queue {
 };
 
 struct software_display {
-    std::array<sprite_picture, sprite_slot_count> slots;
+    std::array<sprite_picture, max_sprite_slots> slots;
     std::array<std::vector<std::uint32_t>, 2> pages; // screen_width * screen_height each
     int back = 0;                                    // index of the page being drawn
     bool active = false;                             // drawing happens only while active
@@ -78,8 +78,6 @@ void set_sprite_key(software_display& display, sprite_id slot, rgb colour);
 void draw_opaque(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y);
 void draw_keyed(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y);
 picture_size size_of(const software_display& display, sprite_id slot);
-bool overlap(const software_display& display, sprite_id s1, std::int32_t x1, std::int32_t y1,
-             sprite_id s2, std::int32_t x2, std::int32_t y2);
 // Drawing for the current frame, done on the back page when the pages are exchanged.
 void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y,
                   bool keyed);
@@ -87,6 +85,8 @@ void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::
                 rgb colour);
 // Draws the queued frame onto the back page and makes it the visible page.
 void exchange_pages(software_display& display);
+// Forgets the queued frame without showing it; the pages' content counts as unknown after it.
+void drop_frame(software_display& display);
 std::uint32_t* back_page(software_display& display);
 const std::uint32_t* visible_page(const software_display& display);
 void free_sprites(software_display& display);

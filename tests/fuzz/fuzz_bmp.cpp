@@ -77,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kelmo::point& at : places) {
         kelmo::draw_opaque(screen, slot, at.x, at.y);
         kelmo::draw_keyed(screen, slot, at.x, at.y);
-        (void)kelmo::overlap(screen, slot, at.x, at.y, slot, 0, 0);
     }
     kelmo::exchange_pages(screen);
     kelmo::free_sprites(screen);

@@ -111,7 +111,7 @@ TEST_F(display_fixture, empty_slots_and_an_inactive_display_draw_nothing) {
     draw_opaque(display, 6, 0, 0);
     draw_keyed(display, 6, 0, 0);
     draw_opaque(display, -1, 0, 0);
-    draw_opaque(display, sprite_slot_count, 0, 0);
+    draw_opaque(display, max_sprite_slots, 0, 0);
     display.active = false;
     draw_opaque(display, 5, 0, 0);
     EXPECT_EQ(at(0, 0), background);
@@ -125,35 +125,6 @@ TEST_F(display_fixture, pages_exchange_so_the_back_holds_the_frame_before_last) 
     exchange_pages(display);
     EXPECT_EQ(back_page(display)[0], pixel_of(0, 0));
 }
-
-struct overlap_case {
-    int x1, y1, x2, y2;
-    bool overlaps;
-};
-
-class rectangle_rule : public testing::TestWithParam<overlap_case> {};
-
-TEST_P(rectangle_rule, is_strict_on_every_side) {
-    software_display display; // works without an open screen
-    put_picture(display, 1, decoded_picture{10, 10, std::vector<std::uint32_t>(100, 1)});
-    put_picture(display, 2, decoded_picture{10, 10, std::vector<std::uint32_t>(100, 1)});
-    const overlap_case c = GetParam();
-    EXPECT_EQ(overlap(display, 1, c.x1, c.y1, 2, c.x2, c.y2), c.overlaps);
-    EXPECT_EQ(overlap(display, 2, c.x2, c.y2, 1, c.x1, c.y1), c.overlaps);
-    EXPECT_FALSE(overlap(display, 1, c.x1, c.y1, 3, c.x2, c.y2)) << "empty slot";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    cases, rectangle_rule,
-    testing::Values(overlap_case{0, 0, 10, 0, false},  // touching along an edge
-                    overlap_case{0, 0, 0, 10, false},  // touching below
-                    overlap_case{0, 0, 10, 10, false}, // touching at a corner
-                    overlap_case{0, 0, 9, 9, true},    // one pixel shared
-                    overlap_case{0, 0, -9, -9, true}, overlap_case{0, 0, -10, 0, false},
-                    overlap_case{-5000, 3, -4995, 8, true},
-                    overlap_case{INT32_MAX, INT32_MAX, INT32_MAX - 9, INT32_MAX - 9, true},
-                    overlap_case{INT32_MAX, 0, INT32_MIN, 0, false},
-                    overlap_case{INT32_MIN, INT32_MIN, INT32_MIN + 9, INT32_MIN + 9, true}));
 
 } // namespace
 } // namespace kelmo

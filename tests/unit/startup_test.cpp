@@ -69,11 +69,8 @@ TEST(startup, any_failing_facility_shows_the_failure_box_and_runs_nothing) {
         EXPECT_FALSE(contains(run.out, "flip_screen"));
         EXPECT_TRUE(contains(run.out, "startup_failed=1\n"));
         EXPECT_TRUE(contains(run.out, "\nend=failed\nexit_code=1\n"));
-        // Nothing was loaded: the display never opened.
-        EXPECT_FALSE(headless::the_machine().screen_open);
-        for (const auto& slot : headless::the_machine().display.slots) {
-            EXPECT_TRUE(slot.empty());
-        }
+        // The display never opened, so nothing was ever shown.
+        EXPECT_EQ(headless::the_machine().shown, nullptr);
     }
 }
 

@@ -1,5 +1,5 @@
 // Der Kelmo: a small farming game.
-#include "core/frame_loop.h"
+#include "game/frame_loop.h"
 #include "core/startup.h"
 
 int main() {
