@@ -1,4 +1,5 @@
 #include "menus/main_menu.h"
+#include "game/frame_loop.h"
 
 #include "core/catalogue.h"
 #include "core/ui.h"
