@@ -1,5 +1,4 @@
 #include "menus/main_menu.h"
-#include "game/frame_loop.h"
 
 #include "core/catalogue.h"
 #include "core/ui.h"
