@@ -19,8 +19,9 @@ enum class facility { display, keyboard, mouse, movie, sound };
 
 struct machine {
     // Set-up
-    std::optional<std::filesystem::path> skins_folder; // else the game's usual place
-    std::bitset<5> failing;                            // by facility
+    std::optional<std::filesystem::path> skins_folder;     // else the game's usual place
+    std::optional<std::filesystem::path> glyph_atlas_file; // else the game's usual place
+    std::bitset<5> failing;                                // by facility
     std::deque<int> random_queue;
     random_source random;                    // seeded with 1, so every replay is repeatable
     std::optional<std::string> random_error; // a queued value that did not fit its call

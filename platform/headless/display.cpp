@@ -54,6 +54,7 @@ bool open_screen(int width, int height, int, std::string_view) {
         return false;
     }
     open_pages(m.display);
+    load_glyphs_from(m.display, m.glyph_atlas_file ? *m.glyph_atlas_file : find_glyph_atlas());
     m.screen_open = true;
     m.display.active = m.in_foreground;
     return true;
@@ -108,6 +109,7 @@ void flip_screen() {
 void release_display() {
     auto& m = the_machine();
     free_sprites(m.display);
+    m.display.glyphs = {};
     m.display.active = false;
     m.screen_open = false;
     m.display_ready = false;

@@ -1,7 +1,6 @@
 #include "platform/text.h"
 
 #include "platform/headless/control.h"
-#include "platform/software/font.h"
 
 namespace kelmo {
 
@@ -9,7 +8,7 @@ using headless::the_machine;
 
 bool begin_text() {
     auto& m = the_machine();
-    m.text_pass_open = m.screen_open && text_font_ready();
+    m.text_pass_open = m.screen_open && m.display.glyphs.loaded;
     return m.text_pass_open;
 }
 
@@ -26,7 +25,7 @@ std::int32_t draw_text(std::int32_t x, std::int32_t y, std::string_view text, rg
     }
     queue_text(m.display, x, y, text, colour);
     // Drawn when the frame is shown; an empty page only measures.
-    return draw_text_on({}, x, y, text, colour);
+    return draw_text_on(m.display.glyphs, {}, x, y, text, colour);
 }
 
 void end_text() {

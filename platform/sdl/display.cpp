@@ -3,7 +3,6 @@
 #include "platform/sdl/face.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/software/files.h"
-#include "platform/software/font.h"
 
 #include <SDL.h>
 
@@ -363,6 +362,7 @@ bool open_screen(int width, int height, int depth, std::string_view title) {
         return false;
     }
     open_pages(face.display);
+    load_glyphs_from(face.display, find_glyph_atlas());
     face.opened = true;
     face.lost = false;
     SDL_ShowWindow(face.window);
@@ -431,7 +431,6 @@ void release_display() {
     drop_presenter();
     free_sprites(face.display);
     face.display.active = false;
-    release_text_font();
     if (face.window != nullptr) {
         SDL_ShowCursor(SDL_ENABLE);
         SDL_DestroyWindow(face.window);
