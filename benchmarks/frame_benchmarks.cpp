@@ -50,6 +50,7 @@ bool start_game(benchmark::State& bench, game_state& state) {
     headless::reset_machine();
     auto& m = headless::the_machine();
     m.skins_folder = source_dir / "skins";
+    m.glyph_atlas_file = source_dir / "font" / "glyphs.bmp";
     m.out = nowhere();
     if (!startup(state)) {
         bench.SkipWithError("the game did not start");
@@ -62,7 +63,7 @@ bool start_game(benchmark::State& bench, game_state& state) {
         }
     }
     if (!begin_text()) {
-        bench.SkipWithError("no font for the texts");
+        bench.SkipWithError("no glyph atlas for the texts");
         return false;
     }
     end_text();
