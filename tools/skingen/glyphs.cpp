@@ -27,70 +27,43 @@ std::vector<std::uint16_t> drawn_codes() {
     return codes;
 }
 
-// A rendered glyph cut down to its inked rows and columns, as the game keeps it.
-struct inked_glyph {
-    int left = 0;
-    int top = 0;
-    int advance = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> coverage;
-};
-
-inked_glyph ink_of(const rendered_glyph& full) {
-    int first_row = full.height, last_row = -1, first_col = full.width, last_col = -1;
-    for (int row = 0; row < full.height; ++row) {
-        for (int col = 0; col < full.width; ++col) {
-            if (full.coverage[static_cast<std::size_t>(row * full.width + col)] != 0) {
-                first_row = std::min(first_row, row);
-                last_row = std::max(last_row, row);
-                first_col = std::min(first_col, col);
-                last_col = std::max(last_col, col);
-            }
-        }
+std::string utf8_of(std::uint16_t code) {
+    if (code < 0x80) {
+        return std::string(1, static_cast<char>(code));
     }
-    inked_glyph result;
-    result.advance = full.advance;
-    if (last_row < 0) {
-        return result;
-    }
-    result.left = first_col;
-    result.top = first_row;
-    result.width = last_col - first_col + 1;
-    result.height = last_row - first_row + 1;
-    for (int row = first_row; row <= last_row; ++row) {
-        for (int col = first_col; col <= last_col; ++col) {
-            result.coverage.push_back(
-                full.coverage[static_cast<std::size_t>(row * full.width + col)]);
-        }
-    }
-    return result;
+    return {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
 }
 
-std::string compare(const glyph_atlas& atlas, std::uint16_t code, const inked_glyph& want) {
-    const glyph& got = atlas.glyphs[code];
-    if (got.left != want.left || got.top != want.top || got.width != want.width ||
-        got.height != want.height || got.advance != want.advance) {
-        return "glyph " + std::to_string(code) + ": metrics differ";
-    }
-    const auto from = atlas.coverage.begin() + static_cast<std::ptrdiff_t>(got.coverage_at);
-    if (!std::equal(want.coverage.begin(), want.coverage.end(), from)) {
-        return "glyph " + std::to_string(code) + ": coverage differs";
-    }
-    return "";
+// White on black through the game's own drawing, so every pixel holds the coverage there.
+struct drawn_text {
+    std::int32_t end = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+drawn_text draw_alone(const glyph_atlas& atlas, std::uint16_t code, int width, int height) {
+    drawn_text result;
+    result.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    result.end = draw_text_on(atlas, {result.pixels.data(), width, height}, 0, 0, utf8_of(code),
+                              {255, 255, 255});
+    return result;
 }
 
 } // namespace
 
 std::vector<std::uint8_t> paint_glyph_atlas(typesetter& type) {
     const std::vector<std::uint16_t> codes = drawn_codes();
-    std::vector<inked_glyph> glyphs;
+    std::vector<rendered_glyph> glyphs;
+    // The cell must hold every glyph's ink and advance.
     int widest = 1, tallest = 1;
     for (const std::uint16_t code : codes) {
-        glyphs.push_back(ink_of(type.glyph(text_face, text_size, code)));
-        widest =
-            std::max({widest, glyphs.back().advance, glyphs.back().left + glyphs.back().width});
-        tallest = std::max(tallest, glyphs.back().top + glyphs.back().height);
+        const rendered_glyph& each = glyphs.emplace_back(type.glyph(text_face, text_size, code));
+        widest = std::max(widest, each.advance);
+        for (std::size_t at = 0; at < each.coverage.size(); ++at) {
+            if (each.coverage[at] != 0) {
+                widest = std::max(widest, static_cast<int>(at % std::size_t(each.width)) + 1);
+                tallest = std::max(tallest, static_cast<int>(at / std::size_t(each.width)) + 1);
+            }
+        }
     }
     // A clear column right of every glyph and a clear row under it keep neighbours apart when
     // the file is looked at; the cell's last row is the ruler.
@@ -105,12 +78,12 @@ std::vector<std::uint8_t> paint_glyph_atlas(typesetter& type) {
              static_cast<std::size_t>(x)] = level;
     };
     for (std::size_t at = 0; at < codes.size(); ++at) {
-        const inked_glyph& each = glyphs[at];
+        const rendered_glyph& each = glyphs[at];
         const int cell_x = codes[at] % cells_per_row * cell_width;
         const int cell_y = codes[at] / cells_per_row * cell_height;
-        for (int row = 0; row < each.height; ++row) {
-            for (int col = 0; col < each.width; ++col) {
-                put(cell_x + each.left + col, cell_y + each.top + row,
+        for (int row = 0; row < std::min(each.height, tallest); ++row) {
+            for (int col = 0; col < std::min(each.width, widest); ++col) {
+                put(cell_x + col, cell_y + row,
                     each.coverage[static_cast<std::size_t>(row * each.width + col)]);
             }
         }
@@ -133,19 +106,24 @@ std::string check_glyph_atlas(typesetter& type, std::span<const std::uint8_t> fi
     }
     const std::vector<std::uint16_t> codes = drawn_codes();
     for (const std::uint16_t code : codes) {
-        const std::string problem =
-            compare(*atlas, code, ink_of(type.glyph(text_face, text_size, code)));
-        if (!problem.empty()) {
-            return problem;
+        const rendered_glyph want = type.glyph(text_face, text_size, code);
+        const drawn_text got = draw_alone(*atlas, code, want.width, want.height);
+        const bool same_pixels = std::equal(
+            want.coverage.begin(), want.coverage.end(), got.pixels.begin(),
+            [](std::uint8_t level, std::uint32_t pixel) { return pixel == level * 0x010101U; });
+        if (!same_pixels || got.end != want.advance) {
+            return "glyph " + std::to_string(code) + " is not drawn as SDL_ttf renders it";
         }
     }
-    const inked_glyph question = ink_of(type.glyph(text_face, text_size, '?'));
+    const rendered_glyph question = type.glyph(text_face, text_size, '?');
+    const drawn_text question_drawn = draw_alone(*atlas, '?', question.width, question.height);
     for (std::uint16_t code = 0; code < glyph_atlas_codes; ++code) {
-        if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
-            const std::string problem = compare(*atlas, code, question);
-            if (!problem.empty()) {
-                return problem + " (should be drawn as '?')";
-            }
+        if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
+            continue;
+        }
+        const drawn_text got = draw_alone(*atlas, code, question.width, question.height);
+        if (got.pixels != question_drawn.pixels || got.end != question_drawn.end) {
+            return "code " + std::to_string(code) + " is not drawn as '?'";
         }
     }
     return "";
