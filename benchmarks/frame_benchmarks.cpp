@@ -51,6 +51,7 @@ std::FILE* nowhere() {
 bool start_game(benchmark::State& bench, game_state& state) {
     headless::reset_machine();
     platform_control::use_skins_folder(source_dir / "skins");
+    platform_control::use_glyph_atlas(source_dir / "font" / "glyphs.bmp");
     headless::the_machine().messages = nowhere();
     if (!startup(state)) {
         bench.SkipWithError("the game did not start");
@@ -63,7 +64,7 @@ bool start_game(benchmark::State& bench, game_state& state) {
         }
     }
     if (!begin_text()) {
-        bench.SkipWithError("no font for the texts");
+        bench.SkipWithError("no glyph atlas for the texts");
         return false;
     }
     end_text();

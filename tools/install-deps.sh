@@ -4,10 +4,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+    libsdl2-dev libpng-dev
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
+        # kelmo-skingen, which renders skins/ and font/glyphs.bmp (the skins_reproducible test)
+        libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
         libgtest-dev libbenchmark-dev
         clang clang-format libclang-rt-14-dev
         xvfb xdotool x11-utils openbox imagemagick python3

@@ -17,6 +17,8 @@ void reset();
 
 // Pictures from this folder instead of the game's usual place.
 void use_skins_folder(const std::filesystem::path& folder);
+// The texts' glyphs from this file instead of the game's usual place.
+void use_glyph_atlas(const std::filesystem::path& file);
 
 // One line per drawing call and per flip on this stream; nullptr stops it.
 void trace_calls(std::FILE* stream);

@@ -30,6 +30,7 @@ bool open_screen(int width, int height, int, std::string_view title) {
         return false;
     }
     open_pages(p.display);
+    load_glyphs_from(p.display, p.glyph_atlas_file ? *p.glyph_atlas_file : find_glyph_atlas());
     p.screen_open = true;
     p.display.active = p.in_foreground;
     return true;

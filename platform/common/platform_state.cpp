@@ -43,6 +43,10 @@ void use_skins_folder(const std::filesystem::path& folder) {
     current->skins_folder = folder;
 }
 
+void use_glyph_atlas(const std::filesystem::path& file) {
+    current->glyph_atlas_file = file;
+}
+
 void trace_calls(std::FILE* stream) {
     current->trace = stream;
 }

@@ -193,11 +193,12 @@ class Picture:
 
 
 class Game:
-    """kelmo started in a folder of its own that holds the repository's skins."""
+    """kelmo started in a folder of its own that holds the repository's skins and glyphs."""
 
     def __init__(self, display, kelmo, skins, extra_env=None, env=None):
         self.folder = tempfile.mkdtemp(prefix="kelmo-e2e-")
         os.symlink(pathlib.Path(skins).resolve(), os.path.join(self.folder, "skins"))
+        os.symlink(pathlib.Path(skins).resolve().parent / "font", os.path.join(self.folder, "font"))
         environment = dict(display.env if display else env)
         environment["SDL_AUDIODRIVER"] = "dummy"
         environment.update(extra_env or {})
