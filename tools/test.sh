@@ -10,13 +10,13 @@ jobs="$(nproc)"
 # One layout for all sources.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMO_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMO_WERROR=ON -DKELMO_REQUIRE_TEST_LIBS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMO_WERROR=ON \
-    -DKELMO_SANITIZE=ON -DKELMO_FUZZ=ON -DKELMO_BENCHMARKS=OFF
+    -DKELMO_SANITIZE=ON -DKELMO_FUZZ=ON -DKELMO_BENCHMARKS=OFF -DKELMO_REQUIRE_TEST_LIBS=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE e2e
