@@ -1,8 +1,8 @@
 #include "game/command_line.h"
+#include "tests/unit/captured_output.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -51,43 +51,25 @@ TEST(command_line, picks_the_action) {
     }
 }
 
-struct answered {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-answered answer(const command_line& request) {
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    answered result;
-    result.status = answer_command_line(request, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    result.out.assign(out_text, out_size);
-    result.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return result;
+captured_output answer(const command_line& request) {
+    return capture_output(
+        [&](std::FILE* out, std::FILE* err) { return answer_command_line(request, out, err); });
 }
 
 TEST(command_line, answers_on_the_right_stream_with_the_right_status) {
-    const answered version = answer(parsed({"--version"}));
+    const captured_output version = answer(parsed({"--version"}));
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "Der Kelmo " KELMO_VERSION "\n");
     EXPECT_EQ(version.err, "");
 
-    const answered help = answer(parsed({"--help"}));
+    const captured_output help = answer(parsed({"--help"}));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* part : {"Aufruf: kelmo", "--help", "--version", "Pfeiltasten", "Esc"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing from\n" << help.out;
     }
 
-    const answered wrong = answer(parsed({"--bogus"}));
+    const captured_output wrong = answer(parsed({"--bogus"}));
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err.rfind("kelmo: unbekannte Option: --bogus\nAufruf: kelmo", 0), 0u)
