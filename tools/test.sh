@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Der Kelmo and runs every test: the plain build with warnings as errors (unit, replay,
-# end-to-end under Xvfb), the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a minute of fuzzing of the picture loader.
+# end-to-end under Xvfb), the Debian package (built, checked, installed, played and removed),
+# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing
+# of the picture loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
@@ -13,6 +14,8 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --preset full
 cmake --build --preset full -j "$jobs"
 ctest --preset full -j "$jobs"
+
+packaging/test-deb.sh
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
