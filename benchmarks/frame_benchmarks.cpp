@@ -5,9 +5,11 @@
 #include "benchmarks/ratio_report.h"
 
 #include "core/catalogue.h"
-#include "core/frame_loop.h"
 #include "core/startup.h"
+#include "core/time_format.h"
 #include "farm/hud.h"
+#include "game/frame_loop.h"
+#include "platform/common/control.h"
 #include "platform/display.h"
 #include "platform/headless/control.h"
 #include "platform/input.h"
@@ -49,9 +51,9 @@ std::FILE* nowhere() {
 // marked failed) unless every picture of the real skins folder loaded.
 bool start_game(benchmark::State& bench, game_state& state) {
     headless::reset_machine();
-    auto& m = headless::the_machine();
-    m.skins_folder = source_dir / "skins";
-    m.out = nowhere();
+    platform_control::use_skins_folder(source_dir / "skins");
+    platform_control::use_glyph_atlas(source_dir / "font" / "glyphs.bmp");
+    headless::the_machine().messages = nowhere();
     if (!startup(state)) {
         bench.SkipWithError("the game did not start");
         return false;
@@ -63,7 +65,7 @@ bool start_game(benchmark::State& bench, game_state& state) {
         }
     }
     if (!begin_text()) {
-        bench.SkipWithError("no font for the texts");
+        bench.SkipWithError("no glyph atlas for the texts");
         return false;
     }
     end_text();
@@ -72,10 +74,10 @@ bool start_game(benchmark::State& bench, game_state& state) {
 
 void quiet_farm(game_state& state) {
     // The same farm as quiet_farm.replay sets up.
-    auto& m = headless::the_machine();
-    m.pointer = {200, 400};
-    m.keys_held.reset();
-    m.button_held = false;
+    input_events& input = platform_control::pending_input();
+    input.pointer = {200, 400};
+    input.keys_held.reset();
+    input.left_button = false;
     state.main_menu_active = 0;
     state.game_running = 1;
     state.plot1.x = 300;
@@ -102,9 +104,9 @@ void busy_farm(game_state& state) {
     state.player.x = house_position.x + 40;
     state.player.y = house_position.y + 10;
     const position buy_water = state.shop_panel.buy_water;
-    auto& m = headless::the_machine();
-    m.pointer = {buy_water.x + 20, buy_water.y + 20};
-    m.keys_held.set(key_arrow_right);
+    input_events& input = platform_control::pending_input();
+    input.pointer = {buy_water.x + 20, buy_water.y + 20};
+    input.keys_held.set(key_arrow_right);
 }
 
 // A frame that repeats the one before last costs only the comparison, so every measured frame
@@ -122,14 +124,14 @@ void keep_walking(game_state& state) {
 
 // The pointer moves by a pixel; it stays on whatever it was over.
 void move_pointer(game_state&) {
-    headless::the_machine().pointer.x += next_phase() == 0 ? -2 : 1;
+    platform_control::pending_input().pointer.x += next_phase() == 0 ? -2 : 1;
 }
 
 // Under the open page the farmer is hidden, so the pointer moves on the shop button as well.
 void walk_and_point(game_state& state) {
     const int phase = next_phase();
     state.player.x = house_position.x + 40 + 5 * phase;
-    headless::the_machine().pointer.x = state.shop_panel.buy_water.x + 20 + phase;
+    platform_control::pending_input().pointer.x = state.shop_panel.buy_water.x + 20 + phase;
 }
 
 // The farmer steps at the house in the open field, the shop open beside him.
@@ -137,7 +139,7 @@ void walking_farm(game_state& state) {
     quiet_farm(state);
     state.player.x = house_position.x + 40;
     state.player.y = house_position.y + 10;
-    headless::the_machine().keys_held.set(key_arrow_right);
+    platform_control::pending_input().keys_held.set(key_arrow_right);
 }
 
 void grown_field(game_state& state) {
@@ -155,7 +157,7 @@ void walk_up(game_state& state) {
 
 void scrolling_field(game_state& state) {
     quiet_farm(state);
-    headless::the_machine().keys_held.set(key_arrow_up);
+    platform_control::pending_input().keys_held.set(key_arrow_up);
 }
 
 void main_menu_with_panel(game_state& state) {
@@ -163,10 +165,10 @@ void main_menu_with_panel(game_state& state) {
     state.game_running = 0;
     state.main_menu_layout.keys_panel_shown = 1;
     const position start = state.main_menu_layout.start_button;
-    auto& m = headless::the_machine();
-    m.pointer = {start.x + 20, start.y + 20};
-    m.keys_held.reset();
-    m.button_held = false;
+    input_events& input = platform_control::pending_input();
+    input.pointer = {start.x + 20, start.y + 20};
+    input.keys_held.reset();
+    input.left_button = false;
 }
 
 // A few frames first, so that every page and picture has been touched once.
@@ -220,15 +222,15 @@ void scaled_present(benchmark::State& bench) {
         run_frame(state);
     }
     constexpr int cycle = 6;
-    const software_display& display = headless::the_machine().display;
+    const headless::machine& machine = headless::the_machine();
     std::vector<std::vector<std::uint32_t>> pages;
     std::vector<std::vector<pixel_rect>> damage;
     for (int i = 0; i < cycle; ++i) {
         each_frame(state);
         run_frame(state);
-        const std::uint32_t* page = visible_page(display);
-        pages.emplace_back(page, page + std::size_t(screen_width) * screen_height);
-        damage.emplace_back(display.changed.view().begin(), display.changed.view().end());
+        pages.emplace_back(machine.shown,
+                           machine.shown + std::size_t(screen_width) * screen_height);
+        damage.push_back(machine.damage);
     }
     prepared_scale scale = prepare_scale(scaled_window_width, scaled_window_height);
     std::vector<std::uint32_t> window(std::size_t(scaled_window_width) * scaled_window_height);

@@ -58,6 +58,10 @@ inline constexpr sprite_id introduction = 44;
 inline constexpr sprite_id titel = 45;
 } // namespace sprite
 
+// The game's 46 pictures, slots 0 to 45.
+inline constexpr int sprite_slot_count = 46;
+static_assert(sprite_slot_count <= max_sprite_slots);
+
 inline constexpr rgb key_colour{128, 0, 128};
 
 struct catalogue_entry {

@@ -1,6 +1,7 @@
 #include "core/ui.h"
 
 #include "core/catalogue.h"
+#include "core/overlap.h"
 #include "platform/display.h"
 #include "platform/input.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/catalogue.h"
 #include "core/ui.h"
-#include "platform/clock.h"
+#include "core/time_format.h"
 #include "platform/text.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 #include "farm/plots.h"
 
 #include "core/catalogue.h"
+#include "core/overlap.h"
 #include "core/saturating.h"
 #include "platform/display.h"
 #include "platform/input.h"

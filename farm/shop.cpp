@@ -1,6 +1,7 @@
 #include "farm/shop.h"
 
 #include "core/catalogue.h"
+#include "core/overlap.h"
 #include "core/saturating.h"
 #include "core/ui.h"
 #include "platform/display.h"

@@ -19,9 +19,6 @@ void load_sprite(sprite_id slot, std::string_view file);
 void set_key_colour(sprite_id slot, rgb colour);
 void draw_sprite(sprite_id slot, std::int32_t x, std::int32_t y);
 void draw_sprite_keyed(sprite_id slot, std::int32_t x, std::int32_t y);
-// Strict rectangle test on the pictures' sizes; false when either slot is empty.
-bool sprites_overlap(sprite_id s1, std::int32_t x1, std::int32_t y1, sprite_id s2, std::int32_t x2,
-                     std::int32_t y2);
 // Handles the window's events, then presents the back page in step with the display refresh.
 void flip_screen();
 // The picture's size in pixels; 0 x 0 for an empty slot.

@@ -5,9 +5,10 @@
 
 namespace kelmo {
 
-// A loaded picture's slot, 0 to 45, as listed in the asset catalogue.
+// A loaded picture's slot number.
 using sprite_id = int;
-inline constexpr int sprite_slot_count = 46;
+// How many slots the display holds; the game uses the first few.
+inline constexpr int max_sprite_slots = 64;
 
 inline constexpr int screen_width = 1400;
 inline constexpr int screen_height = 1050;

@@ -1,22 +1,50 @@
-// What the SDL face's files share among themselves; the game never includes this.
+// The SDL face's one state object, shared by its files and reset whole when the display is
+// given back. The game never includes this.
 #pragma once
 
-#include "platform/software/software_display.h"
+#include <SDL.h>
+
+#include <cstdint>
 
 namespace kelmo::sdl_face {
 
-// Every SDL start-up goes through here, so SDL never installs its own SIGINT/SIGTERM
-// handlers: a game that ignores close requests must still die by signal.
+inline constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+
+struct face_state {
+    SDL_Window* window = nullptr;
+    bool window_shown = false;
+    // The pointer's place must be read from the desktop: at the start, and whenever the window
+    // moved or changed size, since SDL's own idea of it is only as new as the last motion event.
+    bool pointer_stale = true;
+
+    // With a GPU: a streaming texture that the renderer scales. Without: the window surface.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool vsync_trusted = false;
+    int early_presents = 0;
+    bool presented_with_vsync = false;
+
+    std::int64_t frame_ns = nanoseconds_per_second / 60;
+    std::int64_t next_frame_ns = 0;
+    std::int64_t last_flip_ns = 0;
+
+    SDL_AudioDeviceID speaker = 0;
+};
+
+face_state& the_face();
+
+// Every SDL start-up goes through here, so SDL never installs its own SIGINT/SIGTERM handlers:
+// a game that ignores close requests must still end by signal.
 bool start_subsystem(unsigned flags);
 void stop_subsystem(unsigned flags);
 
-software_display& pages();
+// Presenting (present.cpp).
+bool choose_presenter();
+void drop_presenter();
+bool make_renderer();
 
-// A window pixel in picture pixels, by the letterbox the picture is shown in. Points on the
-// black bars come out beyond the picture's edges, as they are.
-point window_to_picture(int x, int y);
-
-// Mouse button events arrive while flip_screen handles the window's events.
-void note_left_button(bool down);
+// Pacing (pacing.cpp).
+std::int64_t monotonic_ns();
+void read_refresh_rate();
 
 } // namespace kelmo::sdl_face

@@ -1,9 +1,9 @@
 #include "platform/software/software_display.h"
 
 #include "platform/software/files.h"
-#include "platform/software/font.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kelmo {
@@ -11,7 +11,7 @@ namespace kelmo {
 namespace {
 
 bool valid_slot(sprite_id slot) {
-    return slot >= 0 && slot < sprite_slot_count;
+    return slot >= 0 && slot < max_sprite_slots;
 }
 
 const sprite_picture* drawable(const software_display& display, sprite_id slot) {
@@ -151,7 +151,7 @@ void measure_frame(const software_display& display, frame_queue& frame) {
                       draw.what == queued_draw::kind::opaque, true};
             continue;
         }
-        const text_box box = measure_text(draw.x, draw.y, text_of(frame, draw));
+        const text_box box = measure_text(display.glyphs, draw.x, draw.y, text_of(frame, draw));
         extent = {on_screen(box.left, box.top, box.right - box.left, box.bottom - box.top), false,
                   true};
         if (is_empty(extent.area)) {
@@ -171,7 +171,7 @@ void draw_call(const software_display& display, std::uint32_t* page, const frame
         const rgb colour{static_cast<std::uint8_t>(draw.colour >> 16),
                          static_cast<std::uint8_t>(draw.colour >> 8),
                          static_cast<std::uint8_t>(draw.colour)};
-        draw_text_on({page, screen_width, screen_height, clip}, draw.x, draw.y,
+        draw_text_on(display.glyphs, {page, screen_width, screen_height, clip}, draw.x, draw.y,
                      text_of(frame, draw), colour);
     } else {
         draw_picture(page, display.slots[static_cast<std::size_t>(draw.slot)],
@@ -581,7 +581,8 @@ void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::
         draw_queue(display);
     }
     if (text.size() > frame_queue::max_text) {
-        draw_text_on({back_page(display), screen_width, screen_height}, x, y, text, colour);
+        draw_text_on(display.glyphs, {back_page(display), screen_width, screen_height}, x, y, text,
+                     colour);
         return;
     }
     text.copy(queue.text.data() + queue.text_used, text.size());
@@ -601,23 +602,6 @@ picture_size size_of(const software_display& display, sprite_id slot) {
     }
     const sprite_picture& picture = display.slots[static_cast<std::size_t>(slot)];
     return {picture.width, picture.height};
-}
-
-bool overlap(const software_display& display, sprite_id s1, std::int32_t x1, std::int32_t y1,
-             sprite_id s2, std::int32_t x2, std::int32_t y2) {
-    if (!valid_slot(s1) || !valid_slot(s2)) {
-        return false;
-    }
-    const sprite_picture& a = display.slots[static_cast<std::size_t>(s1)];
-    const sprite_picture& b = display.slots[static_cast<std::size_t>(s2)];
-    if (a.empty() || b.empty()) {
-        return false;
-    }
-    // 64-bit sums: a position near the 32-bit limit plus a width must not wrap.
-    return std::int64_t{x2} < std::int64_t{x1} + a.width &&
-           std::int64_t{x1} < std::int64_t{x2} + b.width &&
-           std::int64_t{y1} < std::int64_t{y2} + b.height &&
-           std::int64_t{y2} < std::int64_t{y1} + a.height;
 }
 
 std::span<const pixel_rect> exchange_pages(software_display& display) {
@@ -669,6 +653,16 @@ std::span<const pixel_rect> exchange_pages(software_display& display) {
     return changed.view();
 }
 
+void drop_frame(software_display& display) {
+    if (display.queue_spilled) {
+        forget_back_page(display);
+    }
+    empty_queue(queue_of(display));
+    display.queue_spilled = false;
+    // The next frame is drawn and shown whole.
+    display.page_known = {};
+}
+
 std::uint32_t* back_page(software_display& display) {
     return display.pages[static_cast<std::size_t>(display.back)].data();
 }
@@ -681,6 +675,17 @@ void free_sprites(software_display& display) {
     for (auto& slot : display.slots) {
         slot = sprite_picture{};
     }
+}
+
+void load_glyphs_from(software_display& display, const std::filesystem::path& atlas_file) {
+    if (auto atlas = read_glyph_atlas(atlas_file)) {
+        display.glyphs = std::move(*atlas);
+    } else {
+        display.glyphs = glyph_atlas{};
+        std::fprintf(stderr, "kelmo: no text: cannot read %s\n", atlas_file.c_str());
+    }
+    // The same texts no longer make the same pixels.
+    display.page_known = {};
 }
 
 void load_sprite_from(software_display& display, sprite_id slot,

@@ -4,6 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/software/bmp.h"
+#include "platform/software/glyph_atlas.h"
 #include "platform/types.h"
 
 #include <array>
@@ -75,7 +76,7 @@ struct damage_list {
 };
 
 struct software_display {
-    std::array<sprite_picture, sprite_slot_count> slots;
+    std::array<sprite_picture, max_sprite_slots> slots;
     std::array<std::vector<std::uint32_t>, 2> pages; // screen_width * screen_height each
     int back = 0;                                    // index of the page being drawn
     bool active = false;                             // drawing happens only while active
@@ -95,6 +96,8 @@ struct software_display {
     // before it.
     damage_list redrawn;
     damage_list changed;
+
+    glyph_atlas glyphs; // not loaded: texts are left out
 };
 
 std::uint32_t to_pixel(rgb colour);
@@ -107,8 +110,6 @@ void set_sprite_key(software_display& display, sprite_id slot, rgb colour);
 void draw_opaque(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y);
 void draw_keyed(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y);
 picture_size size_of(const software_display& display, sprite_id slot);
-bool overlap(const software_display& display, sprite_id s1, std::int32_t x1, std::int32_t y1,
-             sprite_id s2, std::int32_t x2, std::int32_t y2);
 // Drawing for the current frame, done on the back page when the pages are exchanged.
 void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y,
                   bool keyed);
@@ -119,9 +120,15 @@ void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::
 // as one rectangle when all may differ; none when the frame repeats it); they stay valid until
 // the next exchange.
 std::span<const pixel_rect> exchange_pages(software_display& display);
+// Forgets the queued frame without showing it; the pages' content counts as unknown after it.
+void drop_frame(software_display& display);
 std::uint32_t* back_page(software_display& display);
 const std::uint32_t* visible_page(const software_display& display);
 void free_sprites(software_display& display);
+
+// Reads the texts' glyph atlas. When it is missing or broken the display keeps none, so texts
+// are left out, and the game says so on standard error.
+void load_glyphs_from(software_display& display, const std::filesystem::path& atlas_file);
 
 // Loads one catalogue path into the slot from the given skins folder; the slot is left empty
 // when the file cannot be read or decoded.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end runs of the real kelmo on a private Xvfb server, driven with xdotool.
 
-usage: kelmo_e2e.py --kelmo PATH --skins DIR CASE
+usage: kelmo_e2e.py --kelmo PATH [--skins DIR] CASE
+
+Without --skins the game runs from / and must find its pictures itself, as an installed one does.
 """
 
 import argparse
@@ -220,7 +222,7 @@ CASES = {name[len("case_"):]: function for name, function in globals().items()
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kelmo", required=True)
-    parser.add_argument("--skins", required=True)
+    parser.add_argument("--skins")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     try:

@@ -193,18 +193,25 @@ class Picture:
 
 
 class Game:
-    """kelmo started in a folder of its own that holds the repository's skins."""
+    """kelmo started in a folder of its own that holds the repository's skins and glyphs; without
+    skins, started from / as a desktop might start it, so an installed game must find its own."""
 
     def __init__(self, display, kelmo, skins, extra_env=None, env=None):
         self.folder = tempfile.mkdtemp(prefix="kelmo-e2e-")
-        os.symlink(pathlib.Path(skins).resolve(), os.path.join(self.folder, "skins"))
+        working_folder = "/"
+        if skins is not None:
+            skins = pathlib.Path(skins).resolve()
+            os.symlink(skins, os.path.join(self.folder, "skins"))
+            os.symlink(skins.parent / "font", os.path.join(self.folder, "font"))
+            working_folder = self.folder
         environment = dict(display.env if display else env)
         environment["SDL_AUDIODRIVER"] = "dummy"
         environment.update(extra_env or {})
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([kelmo], cwd=self.folder, env=environment,
-                                            stdout=subprocess.DEVNULL, stderr=stderr)
+            self.process = subprocess.Popen([os.path.abspath(kelmo)], cwd=working_folder,
+                                            env=environment, stdout=subprocess.DEVNULL,
+                                            stderr=stderr)
 
     def stderr(self):
         return pathlib.Path(self.stderr_path).read_text(errors="replace")

@@ -1,8 +1,6 @@
 // Drawing and hit tests of the shared software display, checked on the page's real pixels.
 #include "platform/software/software_display.h"
 
-#include "platform/software/font.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,7 +114,7 @@ TEST_F(display_fixture, empty_slots_and_an_inactive_display_draw_nothing) {
     draw_opaque(display, 6, 0, 0);
     draw_keyed(display, 6, 0, 0);
     draw_opaque(display, -1, 0, 0);
-    draw_opaque(display, sprite_slot_count, 0, 0);
+    draw_opaque(display, max_sprite_slots, 0, 0);
     display.active = false;
     draw_opaque(display, 5, 0, 0);
     EXPECT_EQ(at(0, 0), background);
@@ -130,35 +128,6 @@ TEST_F(display_fixture, pages_exchange_so_the_back_holds_the_frame_before_last) 
     exchange_pages(display);
     EXPECT_EQ(back_page(display)[0], pixel_of(0, 0));
 }
-
-struct overlap_case {
-    int x1, y1, x2, y2;
-    bool overlaps;
-};
-
-class rectangle_rule : public testing::TestWithParam<overlap_case> {};
-
-TEST_P(rectangle_rule, is_strict_on_every_side) {
-    software_display display; // works without an open screen
-    put_picture(display, 1, decoded_picture{10, 10, std::vector<std::uint32_t>(100, 1)});
-    put_picture(display, 2, decoded_picture{10, 10, std::vector<std::uint32_t>(100, 1)});
-    const overlap_case c = GetParam();
-    EXPECT_EQ(overlap(display, 1, c.x1, c.y1, 2, c.x2, c.y2), c.overlaps);
-    EXPECT_EQ(overlap(display, 2, c.x2, c.y2, 1, c.x1, c.y1), c.overlaps);
-    EXPECT_FALSE(overlap(display, 1, c.x1, c.y1, 3, c.x2, c.y2)) << "empty slot";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    cases, rectangle_rule,
-    testing::Values(overlap_case{0, 0, 10, 0, false},  // touching along an edge
-                    overlap_case{0, 0, 0, 10, false},  // touching below
-                    overlap_case{0, 0, 10, 10, false}, // touching at a corner
-                    overlap_case{0, 0, 9, 9, true},    // one pixel shared
-                    overlap_case{0, 0, -9, -9, true}, overlap_case{0, 0, -10, 0, false},
-                    overlap_case{-5000, 3, -4995, 8, true},
-                    overlap_case{INT32_MAX, INT32_MAX, INT32_MAX - 9, INT32_MAX - 9, true},
-                    overlap_case{INT32_MAX, 0, INT32_MIN, 0, false},
-                    overlap_case{INT32_MIN, INT32_MIN, INT32_MIN + 9, INT32_MIN + 9, true}));
 
 } // namespace
 } // namespace kelmo
@@ -180,6 +149,7 @@ class queued_drawing : public testing::Test {
     void SetUp() override {
         for (software_display* display : {&queued, &immediate}) {
             open_pages(*display);
+            load_glyphs_from(*display, std::filesystem::path(KELMO_SOURCE_DIR) / "font/glyphs.bmp");
             put_picture(*display, 0, numbered(100, 100, false)); // a tile
             put_picture(*display, 1, numbered(300, 420, false)); // large enough to cover
             put_picture(*display, 2, numbered(700, 600, true));  // keyed, hides with its middle
@@ -235,7 +205,8 @@ class queued_drawing : public testing::Test {
             if (c.text) {
                 queue_text(queued, c.x, c.y, words[c.word], rgb{0, 0, 0});
                 if (immediate.active) {
-                    draw_text_on({back_page(immediate), screen_width, screen_height}, c.x, c.y,
+                    draw_text_on(immediate.glyphs,
+                                 {back_page(immediate), screen_width, screen_height}, c.x, c.y,
                                  words[c.word], rgb{0, 0, 0});
                 }
             } else {
@@ -293,7 +264,7 @@ class queued_drawing : public testing::Test {
 };
 
 TEST_F(queued_drawing, random_frames_match_immediate_drawing) {
-    ASSERT_TRUE(text_font_ready());
+    ASSERT_TRUE(queued.glyphs.loaded);
     for (int n = 0; n < 60; ++n) {
         show(random_frame(1 + static_cast<std::size_t>(n % 25)));
         expect_same_pages();
@@ -301,7 +272,7 @@ TEST_F(queued_drawing, random_frames_match_immediate_drawing) {
 }
 
 TEST_F(queued_drawing, repeated_frames_are_skipped_without_a_trace) {
-    ASSERT_TRUE(text_font_ready());
+    ASSERT_TRUE(queued.glyphs.loaded);
     auto a = random_frame(20), b = random_frame(3), c = random_frame(12);
     // Text standing on a bar drawn before it in the same frame: such frames may be skipped.
     auto d = random_frame(8), e = random_frame(8);
@@ -330,7 +301,7 @@ TEST_F(queued_drawing, a_frame_with_more_calls_than_the_queue_holds_is_drawn_in_
 // random calls over whatever the pages hold, a queue that overflows, a picture replaced, a key
 // changed, or a spell in the background.
 TEST_F(queued_drawing, random_sequences_drawn_by_damage_match_full_drawing) {
-    ASSERT_TRUE(text_font_ready());
+    ASSERT_TRUE(queued.glyphs.loaded);
     std::uniform_int_distribution<int> percent(0, 99), small(-3, 3), slot(0, 4);
     std::uniform_int_distribution<std::size_t> word(0, words.size() - 1);
     struct scene {
@@ -476,11 +447,12 @@ struct change_case {
     const char* name;
     std::vector<queued_drawing::call> before, after;
     bool replace_picture = false;
-    std::vector<pixel_rect> (*expected)(); // computed where it depends on the font
+    std::vector<pixel_rect> (*expected)(const glyph_atlas&); // texts depend on the glyphs
 };
 
-text_box both_boxes(std::int32_t x, std::int32_t y, std::string_view a, std::string_view b) {
-    const text_box one = measure_text(x, y, a), two = measure_text(x, y, b);
+text_box both_boxes(const glyph_atlas& glyphs, std::int32_t x, std::int32_t y, std::string_view a,
+                    std::string_view b) {
+    const text_box one = measure_text(glyphs, x, y, a), two = measure_text(glyphs, x, y, b);
     return {std::min(one.left, two.left), std::min(one.top, two.top),
             std::max(one.right, two.right), std::max(one.bottom, two.bottom)};
 }
@@ -493,10 +465,11 @@ pixel_rect as_rect(const text_box& box) {
 class damage_extent : public queued_drawing, public testing::WithParamInterface<change_case> {};
 
 TEST_P(damage_extent, covers_exactly_what_changed) {
-    ASSERT_TRUE(text_font_ready());
+    ASSERT_TRUE(queued.glyphs.loaded);
     for (software_display* display : {&queued, &immediate}) {
         put_picture(*display, 5, numbered(screen_width, screen_height, false));
-        // Opened after the pictures came, so that both pages are known to be the same.
+        // Opened again after the pictures and glyphs came, so that both pages are known to be
+        // the same.
         open_pages(*display);
     }
     const change_case& c = GetParam();
@@ -511,7 +484,7 @@ TEST_P(damage_extent, covers_exactly_what_changed) {
     issue(c.after);
     const std::span<const pixel_rect> changed = exchange_pages(queued);
     exchange_pages(immediate);
-    const std::vector<pixel_rect> expected = c.expected();
+    const std::vector<pixel_rect> expected = c.expected(queued.glyphs);
     EXPECT_EQ(std::vector<pixel_rect>(changed.begin(), changed.end()), expected);
     EXPECT_EQ(std::vector<pixel_rect>(queued.redrawn.view().begin(), queued.redrawn.view().end()),
               expected)
@@ -530,54 +503,55 @@ INSTANTIATE_TEST_SUITE_P(
                     {full_picture, {3, 700, 500, true, false}},
                     {full_picture, {3, 700, 500, true, false}},
                     false,
-                    [] { return std::vector<pixel_rect>{}; }},
+                    [](const glyph_atlas&) { return std::vector<pixel_rect>{}; }},
         change_case{"pointer_moves_a_pixel",
                     {full_picture, {3, 700, 500, true, false}},
                     {full_picture, {3, 701, 500, true, false}},
                     false,
-                    [] {
+                    [](const glyph_atlas&) {
                         return std::vector<pixel_rect>{{700, 500, 749, 572}};
                     }},
         change_case{"pointer_at_the_corner",
                     {full_picture, {3, 1380, 1040, true, false}},
                     {full_picture, {3, 1381, 1041, true, false}},
                     false,
-                    [] {
+                    [](const glyph_atlas&) {
                         return std::vector<pixel_rect>{{1380, 1040, 1400, 1050}};
                     }},
         change_case{"pointer_and_figure_far_apart",
                     {full_picture, {3, 100, 200, true, false}, {3, 900, 700, true, false}},
                     {full_picture, {3, 105, 200, true, false}, {3, 900, 699, true, false}},
                     false,
-                    [] {
+                    [](const glyph_atlas&) {
                         return std::vector<pixel_rect>{{100, 200, 153, 272}, {900, 699, 948, 772}};
                     }},
         change_case{"counter_on_the_bar",
                     {full_picture, bar, {0, 1200, 970, false, true, 2}},
                     {full_picture, bar, {0, 1200, 970, false, true, 3}},
                     false,
-                    [] {
-                        return std::vector<pixel_rect>{as_rect(both_boxes(
-                            1200, 970, queued_drawing::words[2], queued_drawing::words[3]))};
+                    [](const glyph_atlas& glyphs) {
+                        return std::vector<pixel_rect>{
+                            as_rect(both_boxes(glyphs, 1200, 970, queued_drawing::words[2],
+                                               queued_drawing::words[3]))};
                     }},
         change_case{"text_on_nothing_darkens_every_frame",
                     {{0, 20, 20, false, true, 0}},
                     {{0, 20, 20, false, true, 0}},
                     false,
-                    [] {
+                    [](const glyph_atlas& glyphs) {
                         return std::vector<pixel_rect>{
-                            as_rect(measure_text(20, 20, queued_drawing::words[0]))};
+                            as_rect(measure_text(glyphs, 20, 20, queued_drawing::words[0]))};
                     }},
         change_case{"tile_moving_under_the_bar",
                     {full_picture, {0, 300, 960, false, false}, bar},
                     {full_picture, {0, 305, 960, false, false}, bar},
                     false,
-                    [] { return std::vector<pixel_rect>{}; }},
+                    [](const glyph_atlas&) { return std::vector<pixel_rect>{}; }},
         change_case{"picture_replaced",
                     {full_picture, {0, 300, 300, false, false}},
                     {full_picture, {0, 300, 300, false, false}},
                     true,
-                    [] {
+                    [](const glyph_atlas&) {
                         return std::vector<pixel_rect>{{0, 0, screen_width, screen_height}};
                     }}),
     [](const testing::TestParamInfo<change_case>& param) { return std::string(param.param.name); });

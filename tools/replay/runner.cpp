@@ -1,7 +1,8 @@
 #include "tools/replay/runner.h"
 
-#include "core/frame_loop.h"
 #include "core/startup.h"
+#include "game/frame_loop.h"
+#include "platform/common/control.h"
 #include "platform/headless/control.h"
 #include "tools/replay/state_members.h"
 
@@ -48,19 +49,20 @@ void start(run& r) {
 
 // False when the script must stop: the game ended, or a queued random value did not fit.
 bool run_frames_of(run& r, const run_frames& frames, int line) {
-    auto& m = headless::the_machine();
-    m.keys_held.reset();
+    input_events& input = platform_control::pending_input();
+    input.keys_held.reset();
     for (const int code : frames.keys) {
-        m.keys_held.set(static_cast<std::size_t>(code));
+        input.keys_held.set(static_cast<std::size_t>(code));
     }
-    m.button_held = frames.button;
     for (std::int64_t i = 0; i < frames.count; ++i) {
         apply_pending_sets(r);
+        // Held exactly in the frames that list it, whatever happened to the mouse in between.
+        input.left_button = frames.button;
         const bool goes_on = run_frame(r.state);
         ++r.frames_run;
-        if (m.random_error) {
+        if (const auto& fault = platform_control::random_fault()) {
             std::fprintf(r.err, "%.*s:%d: %s\n", static_cast<int>(r.script_name.size()),
-                         r.script_name.data(), line, m.random_error->c_str());
+                         r.script_name.data(), line, fault->c_str());
             return false;
         }
         if (!goes_on) {
@@ -77,7 +79,7 @@ int run_script(const script& commands, std::string_view script_name, std::FILE* 
                std::FILE* err) {
     headless::reset_machine();
     auto& m = headless::the_machine();
-    m.out = out;
+    m.messages = out;
     run r{out, err, script_name, {}, phase::before_start, 0, {}};
 
     for (const script_line& line : commands.lines) {
@@ -86,28 +88,28 @@ int run_script(const script& commands, std::string_view script_name, std::FILE* 
         }
         const command& what = line.what;
         if (const auto* skins = std::get_if<use_skins>(&what)) {
-            m.skins_folder = std::filesystem::path(skins->folder);
+            platform_control::use_skins_folder(skins->folder);
         } else if (const auto* fail = std::get_if<fail_facility>(&what)) {
             m.failing.set(static_cast<std::size_t>(fail->which));
         } else if (const auto* queue = std::get_if<queue_random>(&what)) {
-            m.random_queue.insert(m.random_queue.end(), queue->values.begin(), queue->values.end());
+            platform_control::queue_random(queue->values);
         } else if (const auto* clock = std::get_if<set_clock>(&what)) {
             m.clock.hour = clock->time.hour;
             m.clock.minute = clock->time.minute;
             m.clock.second = clock->time.second;
         } else if (const auto* pointer = std::get_if<set_pointer>(&what)) {
-            m.pointer = pointer->at;
+            platform_control::pending_input().pointer = pointer->at;
         } else if (const auto* set = std::get_if<set_member>(&what)) {
             r.pending_sets.emplace_back(find_state_member(set->name), set->value);
         } else if (const auto* focus = std::get_if<set_focus>(&what)) {
-            m.pending_focus = focus->foreground;
-            headless::take_window_events();
+            platform_control::pending_input().foreground = focus->foreground;
+            platform_control::take_window_events();
         } else if (const auto* trace = std::get_if<set_trace>(&what)) {
-            m.trace = trace->on;
+            platform_control::trace_calls(trace->on ? out : nullptr);
         } else if (const auto* frames = std::get_if<run_frames>(&what)) {
             start(r);
             if (r.where == phase::running && !run_frames_of(r, *frames, line.line)) {
-                if (m.random_error) {
+                if (platform_control::random_fault()) {
                     return 2;
                 }
             }

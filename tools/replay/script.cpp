@@ -59,12 +59,12 @@ constexpr std::array<std::pair<std::string_view, int>, 10> key_names{{
     {"right", key_arrow_right},
 }};
 
-constexpr std::array<std::pair<std::string_view, headless::facility>, 5> facility_names{{
-    {"display", headless::facility::display},
-    {"keyboard", headless::facility::keyboard},
-    {"mouse", headless::facility::mouse},
-    {"movie", headless::facility::movie},
-    {"sound", headless::facility::sound},
+constexpr std::array<std::pair<std::string_view, facility>, 5> facility_names{{
+    {"display", facility::display},
+    {"keyboard", facility::keyboard},
+    {"mouse", facility::mouse},
+    {"movie", facility::movie},
+    {"sound", facility::sound},
 }};
 
 std::optional<local_time> parse_clock(std::string_view token) {

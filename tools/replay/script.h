@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "platform/headless/control.h"
+#include "platform/events.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@ struct use_skins {
     std::string folder;
 };
 struct fail_facility {
-    headless::facility which;
+    facility which;
 };
 struct queue_random {
     std::vector<int> values;

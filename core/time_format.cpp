@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "core/time_format.h"
 
 namespace kelmo {
 

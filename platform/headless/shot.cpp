@@ -1,33 +1,16 @@
 #include "platform/headless/control.h"
 
+#include "platform/types.h"
+
 #include <png.h>
 
-#include <memory>
 #include <vector>
 
 namespace kelmo::headless {
 
-namespace {
-std::unique_ptr<machine> current = std::make_unique<machine>();
-}
-
-machine& the_machine() {
-    return *current;
-}
-
-void reset_machine() {
-    current = std::make_unique<machine>();
-}
-
-bool facility_fails(facility f) {
-    return current->failing.test(static_cast<std::size_t>(f));
-}
-
 bool write_shot(const std::filesystem::path& file) {
-    const machine& m = *current;
     std::vector<std::uint8_t> rgb_rows(std::size_t(screen_width) * screen_height * 3, 0);
-    if (m.presented_once) {
-        const std::uint32_t* page = visible_page(m.display);
+    if (const std::uint32_t* page = the_machine().shown) {
         for (std::size_t i = 0; i < std::size_t(screen_width) * screen_height; ++i) {
             rgb_rows[i * 3 + 0] = static_cast<std::uint8_t>(page[i] >> 16);
             rgb_rows[i * 3 + 1] = static_cast<std::uint8_t>(page[i] >> 8);

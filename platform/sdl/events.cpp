@@ -1,8 +1,8 @@
-#include "platform/input.h"
-
+// The window's events, turned into what the game reads: keys by position, the left button, the
+// pointer in picture pixels, and the foreground coming and going.
+#include "platform/backend.h"
 #include "platform/sdl/face.h"
-
-#include <SDL.h>
+#include "platform/software/letterbox.h"
 
 #include <array>
 #include <cstdint>
@@ -164,98 +164,95 @@ constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> make_set1_table() {
 
 constexpr auto set1_of = make_set1_table();
 
-struct input_face {
-    bool keyboard_started = false;
-    bool mouse_started = false;
-    std::array<bool, scancode_count> keys{};
-    bool left_down = false;
-    // The left button's last press or release since the previous poll_mouse, if any.
-    bool left_event_seen = false;
-    bool left_event_down = false;
-};
+// A window pixel in picture pixels, by the letterbox the picture is shown in. Points on the
+// black bars come out beyond the picture's edges, as they are.
+point window_to_picture(int x, int y) {
+    int width = screen_width, height = screen_height;
+    if (SDL_Window* window = sdl_face::the_face().window) {
+        SDL_GetWindowSize(window, &width, &height);
+    }
+    return picture_point(fit_picture(width, height), x, y);
+}
 
-input_face input;
+// From the desktop's pointer, which is right even when no motion event has come since the
+// window moved.
+point pointer_from_desktop() {
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(sdl_face::the_face().window, &window_x, &window_y);
+    return window_to_picture(x - window_x, y - window_y);
+}
+
+void window_event(const SDL_WindowEvent& event, input_events& events) {
+    sdl_face::face_state& face = sdl_face::the_face();
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        events.foreground = false;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        events.foreground = true;
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+        face.pointer_stale = true;
+        break;
+    default:
+        break;
+    }
+}
 
 } // namespace
 
-namespace sdl_face {
+namespace backend {
 
-void note_left_button(bool down) {
-    input.left_event_seen = true;
-    input.left_event_down = down;
-}
-
-} // namespace sdl_face
-
-bool init_keyboard() {
-    // SDL reads the keyboard as part of its video subsystem.
-    if (!input.keyboard_started) {
-        input.keyboard_started = sdl_face::start_subsystem(SDL_INIT_VIDEO);
-    }
-    return input.keyboard_started;
-}
-
-void poll_keyboard() {
-    input.keys.fill(false);
-    // Away from the foreground the keyboard belongs to another program: no key is held.
-    if (!input.keyboard_started || !sdl_face::pages().active) {
-        return;
-    }
-    int count = 0;
-    const Uint8* state = SDL_GetKeyboardState(&count);
-    for (int code = 0; code < count && code < SDL_NUM_SCANCODES; ++code) {
-        if (state[code] != 0 && set1_of[code] != 0) {
-            input.keys[set1_of[code]] = true;
+void pump_events(input_events& events) {
+    sdl_face::face_state& face = sdl_face::the_face();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (event.key.keysym.scancode < SDL_NUM_SCANCODES) {
+                events.key(set1_of[event.key.keysym.scancode], event.type == SDL_KEYDOWN);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                events.left_button = event.type == SDL_MOUSEBUTTONDOWN;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            events.pointer = window_to_picture(event.motion.x, event.motion.y);
+            face.pointer_stale = false;
+            break;
+        case SDL_WINDOWEVENT:
+            window_event(event.window, events);
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The GPU driver dropped our renderer and texture: make them anew, or fall back to
+            // the window surface.
+            if (face.renderer != nullptr) {
+                sdl_face::drop_presenter();
+                if (!sdl_face::make_renderer()) {
+                    SDL_GetWindowSurface(face.window);
+                }
+            }
+            break;
+        default:
+            // SDL_QUIT and window close requests included: the game ends only by its own test.
+            break;
         }
     }
-}
-
-bool key_down(int code) {
-    return code >= 0 && code < scancode_count && input.keys[code];
-}
-
-void release_keyboard() {
-    if (input.keyboard_started) {
-        sdl_face::stop_subsystem(SDL_INIT_VIDEO);
-    }
-    input.keyboard_started = false;
-    input.keys.fill(false);
-}
-
-bool init_mouse() {
-    if (!input.mouse_started) {
-        input.mouse_started = sdl_face::start_subsystem(SDL_INIT_VIDEO);
-    }
-    return input.mouse_started;
-}
-
-void poll_mouse() {
-    if (input.left_event_seen) {
-        input.left_down = input.left_event_down;
-        input.left_event_seen = false;
+    if (face.pointer_stale && face.window_shown) {
+        events.pointer = pointer_from_desktop();
+        face.pointer_stale = false;
     }
 }
 
-bool mouse_button_down(int button) {
-    return button == left_mouse_button && input.mouse_started && input.left_down;
-}
-
-point cursor_position() {
-    if (!input.mouse_started) {
-        return {};
-    }
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
-    return sdl_face::window_to_picture(x, y);
-}
-
-void release_mouse() {
-    if (input.mouse_started) {
-        sdl_face::stop_subsystem(SDL_INIT_VIDEO);
-    }
-    input.mouse_started = false;
-    input.left_down = false;
-    input.left_event_seen = false;
-}
+} // namespace backend
 
 } // namespace kelmo

@@ -1,4 +1,4 @@
-#include "core/frame_loop.h"
+#include "game/frame_loop.h"
 
 #include "core/catalogue.h"
 #include "farm/field.h"

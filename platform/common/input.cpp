@@ -1,0 +1,62 @@
+// Keyboard and mouse snapshots, taken from what the face's events reported.
+#include "platform/input.h"
+
+#include "platform/backend.h"
+#include "platform/common/platform_state.h"
+
+namespace kelmo {
+
+bool init_keyboard() {
+    return start_facility_once(facility::keyboard);
+}
+
+void poll_keyboard() {
+    platform_state& p = the_platform();
+    // Away from the foreground the keyboard belongs to another program: no key is held.
+    if (p.in_foreground && facility_started(facility::keyboard)) {
+        p.key_snapshot = p.events.keys_held;
+    } else {
+        p.key_snapshot.reset();
+    }
+}
+
+bool key_down(int code) {
+    return code >= 0 && code < scancode_count &&
+           the_platform().key_snapshot.test(static_cast<std::size_t>(code));
+}
+
+void release_keyboard() {
+    stop_facility_if_started(facility::keyboard);
+    the_platform().key_snapshot.reset();
+}
+
+bool init_mouse() {
+    return start_facility_once(facility::mouse);
+}
+
+void poll_mouse() {
+    platform_state& p = the_platform();
+    // A press and a release between two polls leave the button as the last of them says.
+    if (p.events.left_button) {
+        p.left_button_down = *p.events.left_button;
+        p.events.left_button.reset();
+    }
+    p.left_button_snapshot =
+        p.left_button_down && p.in_foreground && facility_started(facility::mouse);
+}
+
+bool mouse_button_down(int button) {
+    return button == left_mouse_button && the_platform().left_button_snapshot;
+}
+
+point cursor_position() {
+    const platform_state& p = the_platform();
+    return facility_started(facility::mouse) ? p.events.pointer : point{};
+}
+
+void release_mouse() {
+    stop_facility_if_started(facility::mouse);
+    the_platform().left_button_snapshot = false;
+}
+
+} // namespace kelmo
