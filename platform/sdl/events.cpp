@@ -193,11 +193,20 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         events.foreground = true;
+        face.present_whole = true;
         break;
     case SDL_WINDOWEVENT_MOVED:
+        face.pointer_stale = true;
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_SHOWN:
         face.pointer_stale = true;
+        face.present_whole = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+        // Without a compositor a window that was covered has lost what it showed.
+        face.present_whole = true;
         break;
     default:
         break;
@@ -231,6 +240,9 @@ void pump_events(input_events& events) {
             break;
         case SDL_WINDOWEVENT:
             window_event(event.window, events);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            face.present_whole = true;
             break;
         case SDL_RENDER_DEVICE_RESET:
             // The GPU driver dropped our renderer and texture: make them anew, or fall back to

@@ -2,9 +2,12 @@
 // given back. The game never includes this.
 #pragma once
 
+#include "platform/software/scaler.h"
+
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kelmo::sdl_face {
 
@@ -23,6 +26,22 @@ struct face_state {
     bool vsync_trusted = false;
     int early_presents = 0;
     bool presented_with_vsync = false;
+    // The window lost what it showed (first frame, new size, focus back, exposed): the next
+    // present shows the whole page, whatever it is told changed.
+    bool present_whole = true;
+
+    // Renderer: between whole factors the page is first made k times larger with sharp pixels
+    // in a target texture, then smoothed down to the window.
+    SDL_Texture* prescaled = nullptr;
+    int prescale_factor = 0;
+    int output_width = 0;
+    int output_height = 0;
+
+    // Window surface: the sharp scaler for the surface's size, and, when the surface's pixels
+    // are not 0x00RRGGBB, a surface of ours that the scaler fills and SDL converts from.
+    prepared_scale scale;
+    SDL_Surface* staging = nullptr;
+    std::vector<SDL_Rect> update_rects;
 
     std::int64_t frame_ns = nanoseconds_per_second / 60;
     std::int64_t next_frame_ns = 0;

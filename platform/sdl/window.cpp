@@ -161,6 +161,7 @@ bool open_window(std::string_view title) {
     SDL_RaiseWindow(face.window);
     face.window_shown = true;
     face.pointer_stale = true;
+    face.present_whole = true;
     sdl_face::read_refresh_rate();
     face.next_frame_ns = sdl_face::monotonic_ns();
     face.last_flip_ns = face.next_frame_ns;
@@ -181,6 +182,7 @@ void take_window_back() {
     SDL_ShowWindow(face.window);
     SDL_ShowCursor(SDL_DISABLE);
     face.pointer_stale = true;
+    face.present_whole = true;
     sdl_face::read_refresh_rate();
 }
 
