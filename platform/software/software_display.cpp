@@ -139,29 +139,48 @@ std::string_view text_of(const frame_queue& frame, const queued_draw& draw) {
     return {frame.text.data() + draw.text_start, draw.text_length};
 }
 
-// Text is blended, so drawing a frame twice darkens its text where nothing of the frame lies
-// under it; a text whose whole box stands on an opaque picture drawn before it is stable.
-void measure_frame(const software_display& display, frame_queue& frame) {
-    for (std::size_t i = 0; i < frame.draw_count; ++i) {
-        const queued_draw& draw = frame.draws[i];
-        draw_extent& extent = frame.extents[i];
-        if (draw.what != queued_draw::kind::text) {
-            const sprite_picture& picture = display.slots[static_cast<std::size_t>(draw.slot)];
-            extent = {on_screen(draw.x, draw.y, picture.width, picture.height),
-                      draw.what == queued_draw::kind::opaque, true};
-            continue;
-        }
-        const text_box box = measure_text(display.glyphs, draw.x, draw.y, text_of(frame, draw));
-        extent = {on_screen(box.left, box.top, box.right - box.left, box.bottom - box.top), false,
-                  true};
-        if (is_empty(extent.area)) {
-            continue;
-        }
-        extent.stable = false;
-        for (std::size_t j = 0; j < i && !extent.stable; ++j) {
-            extent.stable = frame.extents[j].opaque && contains(frame.extents[j].area, extent.area);
-        }
+void measure_picture(const sprite_picture& picture, const queued_draw& draw, draw_extent& extent) {
+    // Field by field: a whole new extent written at once costs a stall when its flags are read
+    // back together.
+    extent.area = on_screen(draw.x, draw.y, picture.width, picture.height);
+    extent.opaque = draw.what == queued_draw::kind::opaque;
+    extent.stable = true;
+}
+
+// Where a queued call lands. Text is blended, so drawing a frame twice darkens its text where
+// nothing of the frame lies under it; a text whose whole box stands on an opaque picture drawn
+// before it is stable.
+void measure_call(const software_display& display, frame_queue& frame, std::size_t i) {
+    const queued_draw& draw = frame.draws[i];
+    draw_extent& extent = frame.extents[i];
+    if (draw.what != queued_draw::kind::text) {
+        measure_picture(display.slots[static_cast<std::size_t>(draw.slot)], draw, extent);
+        return;
     }
+    extent.stable = true;
+    const text_box box = measure_text(display.glyphs, draw.x, draw.y, text_of(frame, draw));
+    extent.area = on_screen(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    extent.opaque = false;
+    if (is_empty(extent.area)) {
+        return;
+    }
+    // Backwards: the bar under a text is drawn shortly before it.
+    extent.stable = false;
+    for (std::size_t j = i; j > 0 && !extent.stable; --j) {
+        const draw_extent& under = frame.extents[j - 1];
+        extent.stable = under.opaque && contains(under.area, extent.area);
+    }
+}
+
+// Calls are measured as they are queued; after a picture or the glyphs changed, all again.
+void measure_frame(software_display& display, frame_queue& frame) {
+    if (!display.extents_stale) {
+        return;
+    }
+    for (std::size_t i = 0; i < frame.draw_count; ++i) {
+        measure_call(display, frame, i);
+    }
+    display.extents_stale = false;
 }
 
 // The part of one queued call that lies inside clip.
@@ -217,15 +236,15 @@ void forget_back_page(software_display& display) {
     display.pages_differ.rects[display.pages_differ.count++] = whole_screen;
 }
 
+bool same_text(const frame_queue& a, const queued_draw& da, const frame_queue& b,
+               const queued_draw& db) {
+    return da.colour == db.colour && text_of(a, da) == text_of(b, db);
+}
+
 bool same_call(const frame_queue& a, const queued_draw& da, const frame_queue& b,
                const queued_draw& db) {
-    if (da.what != db.what || da.x != db.x || da.y != db.y) {
-        return false;
-    }
-    if (da.what != queued_draw::kind::text) {
-        return da.slot == db.slot;
-    }
-    return da.colour == db.colour && text_of(a, da) == text_of(b, db);
+    return da.what == db.what && da.x == db.x && da.y == db.y && da.slot == db.slot &&
+           (da.what != queued_draw::kind::text || same_text(a, da, b, db));
 }
 
 // What remains of a rectangle once other rectangles are taken out of it, as a few disjoint
@@ -410,21 +429,27 @@ class damage_gatherer {
 void add_changes(const frame_queue& before, const frame_queue& now, damage_list& damage) {
     const std::size_t count_before = before.draw_count;
     const std::size_t count_now = now.draw_count;
-    std::array<bool, frame_queue::max_draws> paired_before;
-    std::array<bool, frame_queue::max_draws> paired_now;
-    std::fill_n(paired_before.begin(), count_before, false);
-    std::fill_n(paired_now.begin(), count_now, false);
-    const auto pair = [&](std::size_t i, std::size_t j) {
-        const bool same = before.extents[i].stable && now.extents[j].stable &&
-                          same_call(before, before.draws[i], now, now.draws[j]);
-        paired_before[i] = same;
-        paired_now[j] = same;
-        return same;
+    const auto same = [&](std::size_t i, std::size_t j) {
+        return before.extents[i].stable && now.extents[j].stable &&
+               same_call(before, before.draws[i], now, now.draws[j]);
     };
     std::size_t head = 0;
-    while (head < count_before && head < count_now && pair(head, head)) {
+    while (head < count_before && head < count_now && same(head, head)) {
         ++head;
     }
+    // Only what follows the common start is looked at again.
+    std::array<bool, frame_queue::max_draws> paired_before;
+    std::array<bool, frame_queue::max_draws> paired_now;
+    std::fill(paired_before.begin() + std::ptrdiff_t(head),
+              paired_before.begin() + std::ptrdiff_t(count_before), false);
+    std::fill(paired_now.begin() + std::ptrdiff_t(head),
+              paired_now.begin() + std::ptrdiff_t(count_now), false);
+    const auto pair = [&](std::size_t i, std::size_t j) {
+        const bool paired = same(i, j);
+        paired_before[i] = paired;
+        paired_now[j] = paired;
+        return paired;
+    };
     std::size_t tail = 0;
     while (tail < count_before - head && tail < count_now - head &&
            pair(count_before - 1 - tail, count_now - 1 - tail)) {
@@ -518,8 +543,9 @@ void put_picture(software_display& display, sprite_id slot, decoded_picture pict
     }
     sprite_picture& target = display.slots[static_cast<std::size_t>(slot)];
     target = sprite_picture{};
-    // The same drawing calls no longer make the same picture.
+    // The same drawing calls no longer make the same picture, nor cover the same place.
     display.page_known = {};
+    display.extents_stale = true;
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
         return;
@@ -559,15 +585,18 @@ void draw_keyed(software_display& display, sprite_id slot, std::int32_t x, std::
 
 void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std::int32_t y,
                   bool keyed) {
-    if (drawable(display, slot) == nullptr) {
+    const sprite_picture* picture = drawable(display, slot);
+    if (picture == nullptr) {
         return;
     }
     frame_queue& queue = queue_of(display);
     if (queue.draw_count == frame_queue::max_draws) {
         draw_queue(display);
     }
-    queue.draws[queue.draw_count++] = {
+    const std::size_t at = queue.draw_count++;
+    queue.draws[at] = {
         keyed ? queued_draw::kind::keyed : queued_draw::kind::opaque, slot, x, y, 0, 0, 0};
+    measure_picture(*picture, queue.draws[at], queue.extents[at]);
 }
 
 void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::string_view text,
@@ -586,14 +615,15 @@ void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::
         return;
     }
     text.copy(queue.text.data() + queue.text_used, text.size());
-    queue.draws[queue.draw_count++] = {queued_draw::kind::text,
-                                       0,
-                                       x,
-                                       y,
-                                       to_pixel(colour),
-                                       static_cast<std::uint32_t>(queue.text_used),
-                                       static_cast<std::uint32_t>(text.size())};
+    queue.draws[queue.draw_count] = {queued_draw::kind::text,
+                                     0,
+                                     x,
+                                     y,
+                                     to_pixel(colour),
+                                     static_cast<std::uint32_t>(queue.text_used),
+                                     static_cast<std::uint32_t>(text.size())};
     queue.text_used += text.size();
+    measure_call(display, queue, queue.draw_count++);
 }
 
 picture_size size_of(const software_display& display, sprite_id slot) {
@@ -686,6 +716,7 @@ void load_glyphs_from(software_display& display, const std::filesystem::path& at
     }
     // The same texts no longer make the same pixels.
     display.page_known = {};
+    display.extents_stale = true;
 }
 
 void load_sprite_from(software_display& display, sprite_id slot,

@@ -88,6 +88,7 @@ struct software_display {
     std::array<int, 2> page_frame{0, 1};
     int queued_frame = 2;
     bool queue_spilled = false;       // part of this frame is already on the back page
+    bool extents_stale = false;       // a picture changed since calls of this frame were queued
     std::array<bool, 2> page_known{}; // the page's calls tell what it shows
     // Where the two pages may differ; the visible page's share of it is what the next exchange
     // must present besides what it draws.
