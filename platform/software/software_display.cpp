@@ -24,35 +24,38 @@ const sprite_picture* drawable(const software_display& display, sprite_id slot) 
 
 constexpr pixel_rect whole_screen{0, 0, screen_width, screen_height};
 
-bool is_empty(const pixel_rect& r) {
+// The small rectangle helpers below run for every drawing call, several times a frame; "inline"
+// lets the compiler fold them into their callers.
+
+inline bool is_empty(const pixel_rect& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
 
-std::int64_t area_of(const pixel_rect& r) {
+inline std::int64_t area_of(const pixel_rect& r) {
     return is_empty(r) ? 0 : std::int64_t{r.right - r.left} * (r.bottom - r.top);
 }
 
-pixel_rect common_part(const pixel_rect& a, const pixel_rect& b) {
+inline pixel_rect common_part(const pixel_rect& a, const pixel_rect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
 }
 
-pixel_rect bounding_box(const pixel_rect& a, const pixel_rect& b) {
+inline pixel_rect bounding_box(const pixel_rect& a, const pixel_rect& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
 }
 
-bool overlaps(const pixel_rect& a, const pixel_rect& b) {
+inline bool overlaps(const pixel_rect& a, const pixel_rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool contains(const pixel_rect& outer, const pixel_rect& inner) {
+inline bool contains(const pixel_rect& outer, const pixel_rect& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
            outer.bottom >= inner.bottom;
 }
 
 // Where a w x h box at (x, y) lies on the screen; empty when wholly off it.
-pixel_rect on_screen(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+inline pixel_rect on_screen(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
     if (x >= screen_width || y >= screen_height || x <= -w || y <= -h) {
         return {};
     }
@@ -166,7 +169,7 @@ void measure_call(const software_display& display, frame_queue& frame, std::size
     }
     // Backwards: the bar under a text is drawn shortly before it.
     extent.stable = false;
-    for (std::size_t j = i; j > 0 && !extent.stable; --j) {
+    for (std::size_t j = i; j > 0 && !extent.stable && frame.opaque_count > 0; --j) {
         const draw_extent& under = frame.extents[j - 1];
         extent.stable = under.opaque && contains(under.area, extent.area);
     }
@@ -216,6 +219,7 @@ frame_queue& queue_of(software_display& display) {
 
 void empty_queue(frame_queue& queue) {
     queue.draw_count = 0;
+    queue.opaque_count = 0;
     queue.text_used = 0;
 }
 
@@ -597,6 +601,7 @@ void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std
     queue.draws[at] = {
         keyed ? queued_draw::kind::keyed : queued_draw::kind::opaque, slot, x, y, 0, 0, 0};
     measure_picture(*picture, queue.draws[at], queue.extents[at]);
+    queue.opaque_count += keyed ? 0 : 1;
 }
 
 void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::string_view text,

@@ -59,8 +59,9 @@ struct frame_queue {
     static constexpr std::size_t max_draws = 1024;
     static constexpr std::size_t max_text = 4096;
     std::array<queued_draw, max_draws> draws{};
-    std::array<draw_extent, max_draws> extents{}; // filled when the frame is drawn
+    std::array<draw_extent, max_draws> extents{}; // filled as the calls are queued
     std::size_t draw_count = 0;
+    std::size_t opaque_count = 0; // of the calls, opaque pictures
     std::array<char, max_text> text{};
     std::size_t text_used = 0;
 };
