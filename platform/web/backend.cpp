@@ -2,12 +2,11 @@
 // window.alert. The game's frames are driven by the page's animation frames (main.cpp).
 #include "platform/backend.h"
 
-#include "platform/common/key_positions.h"
 #include "platform/input.h"
+#include "platform/key_positions.h"
 #include "platform/web/page.h"
 
 #include <algorithm>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,14 +39,8 @@ bool is_game_key(int set1) {
     return false;
 }
 
-struct web_face {
-    // The page as ImageData wants it: R, G, B, A bytes, with the canvas's own copy beside it.
-    std::vector<std::uint32_t> rgba;
-    // After switching back, and at first, the whole page is put whatever the damage says.
-    bool whole_page_next = true;
-};
-
-web_face face;
+// The page as ImageData wants it: R, G, B, A bytes. The canvas keeps its own copy.
+std::vector<std::uint32_t> rgba;
 
 // 0x00RRGGBB words to the bytes R, G, B, 255 of ImageData; simple enough for the compiler to
 // do four pixels at a time with SIMD.
@@ -68,7 +61,7 @@ void put(const std::uint32_t* page, pixel_rect rect) {
     }
     for (int y = rect.top; y < rect.bottom; ++y) {
         const std::size_t row = std::size_t(y) * screen_width + std::size_t(rect.left);
-        to_rgba(page + row, face.rgba.data() + row, rect.right - rect.left);
+        to_rgba(page + row, rgba.data() + row, rect.right - rect.left);
     }
     kelmo_page_put(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
@@ -80,7 +73,7 @@ bool start_facility(facility which) {
     case facility::display:
         return kelmo_page_start_display() != 0;
     case facility::keyboard:
-        for (const key_position& key : key_positions()) {
+        for (const key_position& key : key_positions) {
             if (!key.code.empty()) {
                 kelmo_page_add_key(std::string(key.code).c_str(), key.set1, is_game_key(key.set1));
             }
@@ -116,26 +109,24 @@ void stop_facility(facility which) {
 }
 
 bool open_window(std::string_view title) {
-    face.rgba.assign(std::size_t(screen_width) * screen_height, 0xFF000000u);
-    face.whole_page_next = true;
-    return kelmo_page_open(std::string(title).c_str(), face.rgba.data()) != 0;
+    rgba.assign(std::size_t(screen_width) * screen_height, 0xFF000000u);
+    return kelmo_page_open(std::string(title).c_str(), rgba.data()) != 0;
 }
 
 void close_window() {
     kelmo_page_close();
-    face.rgba = {};
+    rgba = {};
 }
 
-void take_window_back() {
-    face.whole_page_next = true;
-}
+// Nothing to take: the canvas stays in its place while the page is away, and the first frame
+// back is presented whole.
+void take_window_back() {}
 
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
-    if (face.rgba.empty()) {
+    if (rgba.empty()) {
         return;
     }
-    if (face.whole_page_next || damage.empty()) {
-        face.whole_page_next = false;
+    if (damage.empty()) {
         put(page, {0, 0, screen_width, screen_height});
         return;
     }
@@ -167,19 +158,9 @@ void show_message(std::string_view title, std::string_view text) {
 }
 
 local_time local_time_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    local_time result;
-    if (localtime_r(&now, &parts) == nullptr) {
-        return result;
-    }
-    result.year = parts.tm_year + 1900;
-    result.month = parts.tm_mon + 1;
-    result.day = parts.tm_mday;
-    result.hour = parts.tm_hour;
-    result.minute = parts.tm_min;
-    result.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-    return result;
+    local_time now;
+    kelmo_page_local_time(&now.year, &now.month, &now.day, &now.hour, &now.minute, &now.second);
+    return now;
 }
 
 // From the page's crypto.getRandomValues.

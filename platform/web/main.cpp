@@ -1,8 +1,8 @@
 // Der Kelmo in a browser. Start-up is the desktop's (the welcome box is a blocking alert); then
 // the page's animation frames drive the frame loop, since a page may never block, and the end
 // leaves the last picture with a line to start again.
-#include "core/frame_loop.h"
 #include "core/startup.h"
+#include "game/frame_loop.h"
 #include "platform/web/frame_pacer.h"
 #include "platform/web/page.h"
 #include "tools/replay/state_members.h"

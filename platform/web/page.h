@@ -21,6 +21,8 @@ void kelmo_page_close();
 void kelmo_page_put(int x, int y, int width, int height);
 // Fills a web_input (backend.cpp) with what the listeners saw since the last call.
 void kelmo_page_take_input(void* input);
+// The local date and time by the browser's clock and time zone, whole seconds.
+void kelmo_page_local_time(int* year, int* month, int* day, int* hour, int* minute, int* second);
 void kelmo_page_alert(const char* title, const char* text);
 void kelmo_page_show_end();
 }

@@ -8,9 +8,10 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     context: null,
     picture: null, // ImageData over the RGBA copy of the page in the module's memory
-    set1Of: new Map(), // KeyboardEvent.code -> set-1 scan code
-    gameKeys: new Set(), // the set-1 codes whose browser defaults are suppressed
-    held: new Uint8Array(256),
+    // Made when first needed: a library object's members are written out as plain data.
+    set1Of: null, // KeyboardEvent.code -> set-1 scan code
+    gameKeys: null, // the set-1 codes whose browser defaults are suppressed
+    held: null, // 256 bytes, 1 for each key held
     clientX: 0,
     clientY: 0,
     pointerX: 0,
@@ -30,8 +31,8 @@ mergeInto(LibraryManager.library, {
     },
 
     unlisten: function (facility) {
-      for (const [target, type, handler, options] of kelmoPage.listeners[facility] || []) {
-        target.removeEventListener(type, handler, options);
+      for (const listener of kelmoPage.listeners[facility] || []) {
+        listener[0].removeEventListener(listener[1], listener[2], listener[3]);
       }
       delete kelmoPage.listeners[facility];
     },
@@ -50,7 +51,9 @@ mergeInto(LibraryManager.library, {
       kelmoPage.foregroundEvent = isAway ? 0 : 1;
       if (isAway) {
         // The key and button releases happen elsewhere and are never reported here.
-        kelmoPage.held.fill(0);
+        if (kelmoPage.held) {
+          kelmoPage.held.fill(0);
+        }
         if (kelmoPage.leftDown) {
           kelmoPage.leftDown = false;
           kelmoPage.leftEvent = 0;
@@ -103,6 +106,10 @@ mergeInto(LibraryManager.library, {
 
   kelmo_page_add_key__deps: ['$kelmoPage'],
   kelmo_page_add_key: function (code, set1, gameKey) {
+    if (!kelmoPage.set1Of) {
+      kelmoPage.set1Of = new Map();
+      kelmoPage.gameKeys = new Set();
+    }
     kelmoPage.set1Of.set(UTF8ToString(code), set1);
     if (gameKey) {
       kelmoPage.gameKeys.add(set1);
@@ -111,6 +118,7 @@ mergeInto(LibraryManager.library, {
 
   kelmo_page_start_keyboard__deps: ['$kelmoPage'],
   kelmo_page_start_keyboard: function () {
+    kelmoPage.held = new Uint8Array(256);
     const onKey = (event) => {
       const set1 = kelmoPage.set1Of.get(event.code);
       if (set1 === undefined) {
@@ -159,7 +167,7 @@ mergeInto(LibraryManager.library, {
   kelmo_page_stop_keyboard__deps: ['$kelmoPage'],
   kelmo_page_stop_keyboard: function () {
     kelmoPage.unlisten('keyboard');
-    kelmoPage.held.fill(0);
+    kelmoPage.held = null;
   },
 
   kelmo_page_stop_mouse__deps: ['$kelmoPage'],
@@ -215,7 +223,11 @@ mergeInto(LibraryManager.library, {
   // Layout of web_input in backend.cpp: 256 key bytes, then four 32-bit integers.
   kelmo_page_take_input__deps: ['$kelmoPage'],
   kelmo_page_take_input: function (input) {
-    HEAPU8.set(kelmoPage.held, input);
+    if (kelmoPage.held) {
+      HEAPU8.set(kelmoPage.held, input);
+    } else {
+      HEAPU8.fill(0, input, input + 256);
+    }
     const words = (input + 256) >> 2;
     HEAP32[words] = kelmoPage.pointerX;
     HEAP32[words + 1] = kelmoPage.pointerY;
@@ -223,6 +235,16 @@ mergeInto(LibraryManager.library, {
     HEAP32[words + 3] = kelmoPage.foregroundEvent;
     kelmoPage.leftEvent = -1;
     kelmoPage.foregroundEvent = -1;
+  },
+
+  kelmo_page_local_time: function (year, month, day, hour, minute, second) {
+    const now = new Date();
+    HEAP32[year >> 2] = now.getFullYear();
+    HEAP32[month >> 2] = now.getMonth() + 1;
+    HEAP32[day >> 2] = now.getDate();
+    HEAP32[hour >> 2] = now.getHours();
+    HEAP32[minute >> 2] = now.getMinutes();
+    HEAP32[second >> 2] = now.getSeconds();
   },
 
   kelmo_page_alert: function (title, text) {

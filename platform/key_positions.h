@@ -1,10 +1,23 @@
-#include "platform/common/key_positions.h"
+// The one table of key positions, for every face: each key's set-1 scan code (the game's
+// numbering, 128 added for the E0-prefixed keys) beside the names the faces' machines give the
+// same key. All three name positions, so no keyboard layout is involved.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
 
 namespace kelmo {
 
-namespace {
+struct key_position {
+    std::uint8_t set1;
+    // The USB keyboard usage, which SDL uses as its scan code; SDL's own numbers from 0x102 on
+    // for the media and browser keys, which the USB keyboard page lacks.
+    std::uint16_t usb;
+    // KeyboardEvent.code in a browser.
+    std::string_view code;
+};
 
-constexpr key_position positions[] = {
+inline constexpr key_position key_positions[] = {
     {0x01, 0x29, "Escape"},
     {0x02, 0x1E, "Digit1"},
     {0x03, 0x1F, "Digit2"},
@@ -144,11 +157,5 @@ constexpr key_position positions[] = {
     {0xEC, 0x109, "LaunchMail"},
     {0xED, 0x107, "MediaSelect"},
 };
-
-} // namespace
-
-std::span<const key_position> key_positions() {
-    return positions;
-}
 
 } // namespace kelmo
