@@ -1,7 +1,7 @@
 // The page in a real Chromium: serving build-web/ on 127.0.0.1, starting a headless Chromium,
 // opening the game past its welcome box, and reading what the game shows and holds.
-import {spawn} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {spawn, spawnSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -149,4 +149,65 @@ export async function canvasPixels(page, x = 0, y = 0, width = 1400, height = 10
     pixels[i] = rgba[4 * i] << 16 | rgba[4 * i + 1] << 8 | rgba[4 * i + 2];
   }
   return pixels;
+}
+
+// kelmo-replay's picture of the state the page's game is in now, with the pointer at `pointer`:
+// every member set as the page's probe reports it, then one frame with nothing held. The PNG's
+// bytes.
+export function replayShot(values, pointer) {
+  const replay = process.env.KELMO_REPLAY || path.join(repo, 'build', 'kelmo-replay');
+  const folder = mkdtempSync(path.join(tmpdir(), 'kelmo-shot-'));
+  const shot = path.join(folder, 'shot.png');
+  const lines = [`pointer ${pointer.x} ${pointer.y}`];
+  for (const [name, value] of Object.entries(values)) {
+    if (name !== 'frame') {
+      lines.push(`set ${name} ${value}`);
+    }
+  }
+  lines.push('frames 1', `shot ${shot}`);
+  const run = spawnSync(replay, ['-'], {cwd: repo, input: lines.join('\n') + '\n'});
+  if (run.status !== 0) {
+    throw new Error(`kelmo-replay failed (${run.status}): ${run.stderr}`);
+  }
+  const png = readFileSync(shot);
+  rmSync(folder, {recursive: true, force: true});
+  return png;
+}
+
+// Compares the canvas with a PNG of the same size, pixel by pixel, leaving out the rectangles
+// in `ignore` ({x, y, width, height}). Resolves to the number of differing pixels and the first.
+export async function compareWithPng(page, png, ignore = []) {
+  return page.evaluate(async (base64, skip) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                                           {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+    const scratch = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    scratch.drawImage(bitmap, 0, 0);
+    const want = scratch.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const canvas = document.getElementById('game');
+    const have = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (bitmap.width !== canvas.width || bitmap.height !== canvas.height) {
+      return {differing: -1, first: `size ${bitmap.width} x ${bitmap.height}`};
+    }
+    const skipped = (x, y) => skip.some(
+        (r) => x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+    let differing = 0;
+    let first = null;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] === have[i] && want[i + 1] === have[i + 1] && want[i + 2] === have[i + 2]) {
+        continue;
+      }
+      const x = (i / 4) % canvas.width;
+      const y = Math.floor(i / 4 / canvas.width);
+      if (skipped(x, y)) {
+        continue;
+      }
+      ++differing;
+      if (!first) {
+        first = `(${x}, ${y}): canvas ${have.slice(i, i + 3).join(',')}, ` +
+            `kelmo-replay ${want.slice(i, i + 3).join(',')}`;
+      }
+    }
+    return {differing, first};
+  }, png.toString('base64'), ignore);
 }
