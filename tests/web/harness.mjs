@@ -47,6 +47,9 @@ export async function launchChromium() {
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      // Headless Chromium 156 keeps the address bar's two suggestion pop-ups loaded as hidden
+      // pages, which cost some 3 ms of CPU every 1/60 s with nothing on screen.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup',
     ],
   });
   const close = browser.close.bind(browser);
