@@ -106,28 +106,29 @@ export async function holdKey(page, code, frames = 2) {
   await waitFrames(page, 1);
 }
 
-// Where the centre of a picture pixel is in the window, by the canvas's box and the letterbox
-// that `object-fit: contain` makes of it.
-export async function clientPoint(page, x, y) {
+// Where a picture pixel is in the window, by the canvas's box and the letterbox that
+// `object-fit: contain` makes of it: `within` 0.5 is the pixel's centre, 0.1 near its top or
+// left edge, 0.9 near its bottom or right edge.
+export async function clientPoint(page, x, y, within = 0.5) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('game').getBoundingClientRect();
     return {left: r.left, top: r.top, width: r.width, height: r.height};
   });
   const scale = Math.min(box.width / 1400, box.height / 1050);
   return {
-    x: box.left + (box.width - 1400 * scale) / 2 + (x + 0.5) * scale,
-    y: box.top + (box.height - 1050 * scale) / 2 + (y + 0.5) * scale,
+    x: box.left + (box.width - 1400 * scale) / 2 + (x + within) * scale,
+    y: box.top + (box.height - 1050 * scale) / 2 + (y + within) * scale,
   };
 }
 
-export async function movePointer(page, x, y) {
-  const at = await clientPoint(page, x, y);
+export async function movePointer(page, x, y, within = 0.5) {
+  const at = await clientPoint(page, x, y, within);
   await page.mouse.move(at.x, at.y);
 }
 
 // A click held for `frames` frames on the picture pixel (x, y).
-export async function click(page, x, y, frames = 2) {
-  await movePointer(page, x, y);
+export async function click(page, x, y, frames = 2, within = 0.5) {
+  await movePointer(page, x, y, within);
   await waitFrames(page, 1);
   await page.mouse.down();
   await waitFrames(page, frames);

@@ -1,6 +1,7 @@
 // The pointer lands in the picture pixel it is over at window sizes whose scale is no whole
 // number: the start button clicks from the last pixel of its hit area on each side, and not
-// from one pixel beyond.
+// from one pixel beyond, wherever in those pixels the pointer is (near either edge, which a
+// pointer rounded to whole window pixels gets wrong).
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import path from 'node:path';
@@ -40,21 +41,24 @@ for (const [width, height] of [[1000, 700], [1920, 1080]]) {
     });
     const {page} = await openGame(browser, server.url, width, height);
 
-    for (const corner of corners) {
-      for (const beside of [{x: corner.x + corner.out[0], y: corner.y},
-                            {x: corner.x, y: corner.y + corner.out[1]}]) {
-        await click(page, beside.x, beside.y);
-        assert.equal((await state(page)).main_menu_active, 1,
-                     `(${beside.x}, ${beside.y}) is beside the button and must not click`);
+    for (const within of [0.1, 0.9]) {
+      for (const corner of corners) {
+        for (const beside of [{x: corner.x + corner.out[0], y: corner.y},
+                              {x: corner.x, y: corner.y + corner.out[1]}]) {
+          await click(page, beside.x, beside.y, 2, within);
+          assert.equal((await state(page)).main_menu_active, 1,
+                       `(${beside.x}, ${beside.y}) at ${within} is beside the button`);
+        }
       }
-    }
-    for (const corner of corners) {
-      await click(page, corner.x, corner.y);
-      assert.equal((await state(page)).main_menu_active, 0,
-                   `(${corner.x}, ${corner.y}) is the button's and must click`);
-      await page.reload();
-      await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
-      await waitFrames(page, 2);
+      for (const corner of corners) {
+        await click(page, corner.x, corner.y, 2, within);
+        assert.equal((await state(page)).main_menu_active, 0,
+                     `(${corner.x}, ${corner.y}) at ${within} is the button's and must click`);
+        await page.reload();
+        await page.waitForFunction(() => typeof Module !== 'undefined' &&
+                                         Module.calledRun === true);
+        await waitFrames(page, 2);
+      }
     }
   });
 }
