@@ -89,6 +89,23 @@ test('a game in Chromium', async (t) => {
     before = back;
   });
 
+  await t.test('another tab in front: no frame runs; back, the game goes on', async () => {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    const hiddenAt = (await state(page)).frame;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal((await state(page)).frame, hiddenAt);
+
+    await page.bringToFront();
+    await other.close();
+    await waitFrames(page, 2);
+    await holdKey(page, 'ArrowRight', 3);
+    const back = await assertPictureOfState('back from another tab');
+    assert.ok(back['player.x'] > before['player.x']);
+    before = back;
+  });
+
   await t.test('A lays out a plot, S sows it, W waters it, E harvests nine goods', async () => {
     await holdKey(page, 'KeyA');
     let now = await assertPictureOfState('after A');
