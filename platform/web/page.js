@@ -7,7 +7,8 @@ mergeInto(LibraryManager.library, {
     height: 1050,
     canvas: null,
     context: null,
-    picture: null, // ImageData over the RGBA copy of the page in the module's memory
+    rgba: 0, // where the RGBA copy of the page lies in the module's memory
+    picture: null, // ImageData over it
     // Made when first needed: a library object's members are written out as plain data.
     set1Of: null, // KeyboardEvent.code -> set-1 scan code
     gameKeys: null, // the set-1 codes whose browser defaults are suppressed
@@ -200,9 +201,8 @@ mergeInto(LibraryManager.library, {
   kelmo_page_open__deps: ['$kelmoPage'],
   kelmo_page_open: function (title, rgba) {
     document.title = UTF8ToString(title);
-    kelmoPage.picture = new ImageData(
-        new Uint8ClampedArray(HEAPU8.buffer, rgba, kelmoPage.width * kelmoPage.height * 4),
-        kelmoPage.width, kelmoPage.height);
+    kelmoPage.rgba = rgba;
+    kelmoPage.picture = null;
     // The game draws its own pointer.
     kelmoPage.canvas.style.cursor = 'none';
     return 1;
@@ -217,6 +217,13 @@ mergeInto(LibraryManager.library, {
 
   kelmo_page_put__deps: ['$kelmoPage'],
   kelmo_page_put: function (x, y, width, height) {
+    // A view of the module's memory; made again when the memory has grown, which replaces it.
+    if (!kelmoPage.picture || kelmoPage.picture.data.buffer !== HEAPU8.buffer) {
+      kelmoPage.picture = new ImageData(
+          new Uint8ClampedArray(HEAPU8.buffer, kelmoPage.rgba,
+                                kelmoPage.width * kelmoPage.height * 4),
+          kelmoPage.width, kelmoPage.height);
+    }
     kelmoPage.context.putImageData(kelmoPage.picture, 0, 0, x, y, width, height);
   },
 

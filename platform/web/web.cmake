@@ -33,9 +33,8 @@ target_link_options(kelmo PRIVATE
     "SHELL:--js-library ${web_dir}/page.js"
     ${preload_options}
     -sENVIRONMENT=web
-    # The two pages, the pictures and the RGBA copy for the canvas, with room to spare; a fixed
-    # size keeps the canvas's view of the memory valid.
+    # The two pages, the pictures and the RGBA copy for the canvas fit with room to spare.
     -sINITIAL_MEMORY=64MB
-    -sALLOW_MEMORY_GROWTH=0
+    -sALLOW_MEMORY_GROWTH=1
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=ccall)
