@@ -1,10 +1,11 @@
 // Chromium's CPU time per game frame, all its processes together, while the page plays at
-// 1400 x 1050: first the farm with nothing moving, then with the farmer walking to and fro.
+// 1400 x 1050: an empty page's animation frames for comparison, the main menu and the farm with
+// nothing moving, then the farmer walking to and fro.
 //
 //   node measure_cpu.mjs [SECONDS]      (5 by default; tools/measure_web_cpu.sh runs it)
 import {readdirSync, readFileSync} from 'node:fs';
 
-import {click, launchChromium, movePointer, openGame, serve, state, waitFrames} from './harness.mjs';
+import {click, launchChromium, movePointer, openGame, serve, waitFrames} from './harness.mjs';
 
 const seconds = Number(process.argv[2] || 5);
 
@@ -52,14 +53,20 @@ function cpuTimes(root) {
   return times;
 }
 
+// Frames run so far: the game's, or the animation frames of the empty page.
+async function framesRun(page) {
+  return page.evaluate(() => typeof Module === 'undefined' ? window.animationFrames :
+      Number(/frame=(\d+)/.exec(Module.ccall('kelmo_web_state', 'string', [], []))[1]));
+}
+
 async function measure(name, page, root, during = async () => {}) {
   const cpu0 = cpuTimes(root);
-  const frames0 = (await state(page)).frame;
+  const frames0 = await framesRun(page);
   const t0 = performance.now();
   await during();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000 - (performance.now() - t0)));
   const cpu1 = cpuTimes(root);
-  const frames = (await state(page)).frame - frames0;
+  const frames = await framesRun(page) - frames0;
   const wall = (performance.now() - t0) / 1000;
   let cpu = 0;
   for (const [thread, time] of cpu1) {
@@ -75,6 +82,22 @@ const browser = await launchChromium();
 try {
   console.log(`${await browser.version()}, ${seconds} s each`);
   const root = browser.process().pid;
+
+  // What Chromium costs with no game at all: an empty page asking for every animation frame.
+  const empty = await browser.newPage();
+  await empty.setViewport({width: 1400, height: 1050});
+  await empty.evaluate(() => {
+    window.animationFrames = 0;
+    const tick = () => {
+      ++window.animationFrames;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  await measure('empty page, rAF only', empty, root);
+  await empty.close();
+
   const {page} = await openGame(browser, server.url);
   await movePointer(page, 700, 800);
   await waitFrames(page, 30);
