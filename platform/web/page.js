@@ -13,8 +13,8 @@ mergeInto(LibraryManager.library, {
     set1Of: null, // KeyboardEvent.code -> set-1 scan code
     gameKeys: null, // the set-1 codes whose browser defaults are suppressed
     held: null, // 256 bytes, 1 for each key held
-    clientX: 0,
-    clientY: 0,
+    clientX: null, // where the last pointer event was, in window coordinates; null before any
+    clientY: null,
     pointerX: 0,
     pointerY: 0,
     leftDown: false,
@@ -66,6 +66,9 @@ mergeInto(LibraryManager.library, {
     // the picture by `object-fit: contain`: scaled to the largest size that fits, centred.
     // Points on the bars fall outside the picture and are passed on as they are.
     placePointer: function () {
+      if (kelmoPage.clientX === null) {
+        return;
+      }
       const box = kelmoPage.canvas.getBoundingClientRect();
       const scale = Math.min(box.width / kelmoPage.width, box.height / kelmoPage.height);
       if (!(scale > 0)) {
