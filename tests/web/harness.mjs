@@ -60,6 +60,17 @@ export async function launchChromium() {
   return browser;
 }
 
+// The page served and a Chromium started for one test `t`, both ended when it ends.
+export async function servedChromium(t) {
+  const server = await serve();
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    server.stop();
+  });
+  return {url: server.url, browser};
+}
+
 // A new page of the given size showing the game past its welcome box. `alerts` collects every
 // message box the page showed, each answered at once.
 export async function openGame(browser, url, width = 1400, height = 1050) {

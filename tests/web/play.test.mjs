@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import {
-  canvasPixels, click, compareWithPng, holdKey, launchChromium, movePointer, openGame,
-  replayShot, serve, state, waitFrames, welcomeText, welcomeTitle,
+  canvasPixels, click, compareWithPng, holdKey, movePointer, openGame,
+  replayShot, servedChromium, state, waitFrames, welcomeText, welcomeTitle,
 } from './harness.mjs';
 
 // Where the pointer rests between clicks: over no button on either screen.
@@ -15,13 +15,8 @@ const restingPointer = {x: 700, y: 800};
 const clock = {x: 610, y: 24, width: 200, height: 26};
 
 test('a game in Chromium', async (t) => {
-  const server = await serve();
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
-  const {page, alerts} = await openGame(browser, server.url);
+  const {url, browser} = await servedChromium(t);
+  const {page, alerts} = await openGame(browser, url);
   let pointer = restingPointer;
 
   const rest = async () => {
@@ -181,7 +176,7 @@ test('a game in Chromium', async (t) => {
     await page.keyboard.up('Digit0');
     const ended = await state(page);
     assert.equal(await page.$eval('#end', (end) => end.textContent), 'Spiel beendet. Neues Spiel');
-    assert.equal(await page.$eval('#end a', (link) => link.href), server.url);
+    assert.equal(await page.$eval('#end a', (link) => link.href), url);
 
     // No frame runs any more, and the canvas keeps the last picture (the clock aside).
     await new Promise((resolve) => setTimeout(resolve, 300));

@@ -7,7 +7,7 @@ import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import {click, launchChromium, openGame, repo, serve, state, waitFrames} from './harness.mjs';
+import {click, openGame, repo, servedChromium, state, waitFrames} from './harness.mjs';
 
 function bmpSize(name) {
   const file = readFileSync(path.join(repo, 'skins', `${name}.bmp`));
@@ -33,13 +33,8 @@ const corners = [
 
 for (const [width, height] of [[1000, 700], [1920, 1080]]) {
   test(`start button corners at ${width} x ${height}`, async (t) => {
-    const server = await serve();
-    const browser = await launchChromium();
-    t.after(async () => {
-      await browser.close();
-      server.stop();
-    });
-    const {page} = await openGame(browser, server.url, width, height);
+    const {url, browser} = await servedChromium(t);
+    const {page} = await openGame(browser, url, width, height);
 
     for (const within of [0.1, 0.9]) {
       for (const corner of corners) {

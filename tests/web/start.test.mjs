@@ -3,15 +3,10 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import {launchChromium, serve, welcomeTitle} from './harness.mjs';
+import {servedChromium, welcomeTitle} from './harness.mjs';
 
 test('without an audio context the failure box comes, and no frame runs', async (t) => {
-  const server = await serve();
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const {url, browser} = await servedChromium(t);
   const page = await browser.newPage();
   const alerts = [];
   page.on('dialog', async (dialog) => {
@@ -22,7 +17,7 @@ test('without an audio context the failure box comes, and no frame runs', async 
     delete window.AudioContext;
     delete window.webkitAudioContext;
   });
-  await page.goto(server.url);
+  await page.goto(url);
   await page.waitForSelector('#end:not([hidden])');
 
   assert.deepEqual(alerts,
