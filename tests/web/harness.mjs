@@ -72,10 +72,18 @@ export async function servedChromium(t) {
 }
 
 // A new page of the given size showing the game past its welcome box. `alerts` collects every
-// message box the page showed, each answered at once.
+// message box the page showed, each answered at once; `errors` every uncaught exception and
+// every error the page's console reported.
 export async function openGame(browser, url, width = 1400, height = 1050) {
   const page = await browser.newPage();
   const alerts = [];
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      errors.push(message.text());
+    }
+  });
   // Before the page loads: the welcome box comes while the page starts.
   page.on('dialog', async (dialog) => {
     alerts.push({type: dialog.type(), message: dialog.message()});
@@ -85,7 +93,7 @@ export async function openGame(browser, url, width = 1400, height = 1050) {
   await page.goto(url);
   await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
   await waitFrames(page, 2);
-  return {page, alerts};
+  return {page, alerts, errors};
 }
 
 // The game state as kelmo-replay's dump names it, plus `frame`, the frames run so far.

@@ -16,7 +16,7 @@ const clock = {x: 610, y: 24, width: 200, height: 26};
 
 test('a game in Chromium', async (t) => {
   const {url, browser} = await servedChromium(t);
-  const {page, alerts} = await openGame(browser, url);
+  const {page, alerts, errors} = await openGame(browser, url);
   let pointer = restingPointer;
 
   const rest = async () => {
@@ -201,5 +201,9 @@ test('a game in Chromium', async (t) => {
     const values = await state(page);
     assert.equal(values.main_menu_active, 1);
     assert.equal(values['inventory.goods'], 0);
+  });
+
+  await t.test('the page reported no error all along', () => {
+    assert.deepEqual(errors, []);
   });
 });
