@@ -56,10 +56,20 @@ test('a game in Chromium', async (t) => {
   });
 
   let before;
-  await t.test('the arrow keys walk, five pixels a frame', async () => {
+  await t.test('the arrow keys walk, five pixels a frame, and scroll nothing', async () => {
     before = await state(page);
+    // Heard after the game's own listener: whether it kept the browser's default action.
+    await page.evaluate(() => {
+      window.keptFromBrowser = {};
+      window.addEventListener('keydown', (event) => {
+        window.keptFromBrowser[event.code] = event.defaultPrevented;
+      });
+    });
     await holdKey(page, 'ArrowRight', 3);
     await holdKey(page, 'ArrowDown', 3);
+    await holdKey(page, 'KeyQ');
+    assert.deepEqual(await page.evaluate(() => window.keptFromBrowser),
+                     {ArrowRight: true, ArrowDown: true, KeyQ: false});
     const after = await assertPictureOfState('after walking');
     const right = after['player.x'] - before['player.x'];
     const down = after['player.y'] - before['player.y'];
