@@ -97,7 +97,7 @@ test('a game in Chromium', async (t) => {
   await t.test('another tab in front: no frame runs; back, the game goes on', async () => {
     const other = await browser.newPage();
     await other.bringToFront();
-    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    await page.waitForFunction(() => document.visibilityState === 'hidden');
     const hiddenAt = (await state(page)).frame;
     await new Promise((resolve) => setTimeout(resolve, 300));
     assert.equal((await state(page)).frame, hiddenAt);
