@@ -53,7 +53,8 @@ void take_window_events();
 // A fresh machine, as at process start.
 void reset_machine();
 bool facility_fails(facility f);
-// Writes the visible page as a PNG; false when the file cannot be written.
-bool write_shot(const std::filesystem::path& file);
+// Writes the visible page as a PNG, all of it or nothing; false, with the reason, when the
+// file cannot be written.
+bool write_shot(const std::filesystem::path& file, std::string& reason);
 
 } // namespace kelmo::headless
