@@ -19,6 +19,18 @@ struct page_view {
     int height = 0;
 };
 
+// How much ink each pixel of a glyph takes: 0 none, 255 all; width * height, top row first.
+struct coverage_mask {
+    const std::uint8_t* coverage = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Blends the ink onto the page through the mask placed at (left, top), clipped to the page:
+// each channel becomes (page * (255 - coverage) + ink * coverage) / 255, rounded to nearest.
+void blend_coverage(page_view page, std::int64_t left, std::int64_t top, coverage_mask mask,
+                    rgb ink);
+
 // Opens the game's font (DejaVu Sans Bold) on first use; false when it cannot be had.
 bool text_font_ready();
 // Blends the text's glyphs onto the page (clipped); returns the x just right of the text.
