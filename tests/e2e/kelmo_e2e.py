@@ -1,26 +1,35 @@
 #!/usr/bin/env python3
 """End-to-end runs of the real kelmo on a private Xvfb server, driven with xdotool.
 
-usage: kelmo_e2e.py --kelmo PATH [--skins DIR] CASE
+usage: kelmo_e2e.py --kelmo PATH [--skins DIR] --pictures DIR CASE
 
 Without --skins the game runs from / and must find its pictures itself, as an installed one does.
+Where the window shows the game's picture unscaled, the screen must show the golden pictures of
+the replay tests (--pictures: tests/replays) pixel for pixel, with the pointer where they have it.
 """
 
 import argparse
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 
-from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, check, click, game,
-                      hold_key, session, signal_name, wait_for)
+from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, Picture, check, click,
+                      game, hold_key, session, signal_name, wait_for)
 
 # Picture positions of the main menu's start button and of the farmer's first place.
 START_BUTTON = (225, 200)
 FARMER_START = (700, 525)
 # Far from every button, so the game's own pointer changes nothing it lies over.
 QUIET_CORNER = (1390, 1040)
+# The golden pictures with the pointer where each has it: the main menu with the key-help
+# button lit, and the farm just after a start click there.
+MENU_PICTURE = ("menus/main_menu.png", (224, 269))
+FARM_PICTURE = ("menus/farm_at_start.png", (300, 215))
+# The clock shows the real time of day, which no golden picture can: x, y, width, height.
+CLOCK = (610, 20, 200, 28)
 
 
 def greet_and_enter(display, running):
@@ -55,9 +64,27 @@ def settle():
 
 
 def start_farm(display):
-    click(display, START_BUTTON[0] + 10, START_BUTTON[1] + 10)
-    display.xdotool("mousemove", "--sync", *QUIET_CORNER)
+    click(display, *FARM_PICTURE[1])
     settle()
+
+
+def expect_golden(args, shot, golden, left_out=None):
+    """The screenshot shows the golden picture pixel for pixel, but for the rectangle left out."""
+    name, _ = golden
+    raw = subprocess.run(["convert", os.path.join(args.pictures, name), "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True, timeout=20).stdout
+    expected = Picture(raw, shot.width, shot.height)
+    check(len(raw) == len(shot.raw), f"{name} is not {shot.width} x {shot.height}")
+    x0, y0, width, height = left_out or (0, 0, 0, 0)
+    for y in range(shot.height):
+        columns = [(0, shot.width)]
+        if y0 <= y < y0 + height:
+            columns = [(0, x0), (x0 + width, shot.width)]
+        for start, end in columns:
+            if shot.region(start, y, end - start, 1) != expected.region(start, y, end - start, 1):
+                x = next(x for x in range(start, end) if shot.pixel(x, y) != expected.pixel(x, y))
+                raise Failure(f"the screen differs from {name} first at ({x}, {y}): "
+                              f"{shot.pixel(x, y)} where the picture has {expected.pixel(x, y)}")
 
 
 def changed_share(before, after):
@@ -77,12 +104,12 @@ def case_greeting_and_play(args):
         wait_for(lambda: display.shown(WINDOW_TITLE), 10, "the game window")
         check(not display.shown(BOX_TITLE), "the welcome box is still shown")
 
-        display.xdotool("mousemove", "--sync", *QUIET_CORNER)
-        menu = wait_for_menu(display)
+        display.xdotool("mousemove", "--sync", *MENU_PICTURE[1])
+        expect_golden(args, wait_for_menu(display), MENU_PICTURE)
 
         start_farm(display)
         farm = display.screenshot()
-        check(changed_share(menu, farm) > 0.25, "the start click did not bring up the farm")
+        expect_golden(args, farm, FARM_PICTURE, CLOCK)
 
         x, y = FARMER_START
         hold_key(display, "Right", 0.5)
@@ -153,14 +180,14 @@ def case_focus_loss_and_return(args):
         back = display.screenshot()
         check(still.region(900, 700, 8, 8) != back.region(900, 700, 8, 8),
               "the game's pointer did not come back with the focus")
-        check(back.share_not_black(400, 500, 900, 500) > 0.5,
-              "the main menu's pictures are gone after the focus came back")
-        display.xdotool("mousemove", "--sync", *QUIET_CORNER)
+        # Every picture is back, and the start click works. The other window lies over the
+        # game's top-left corner: out of the way with it, keeping the focus where it is.
+        display.xdotool("windowunmap", "--sync", other[0])
+        display.xdotool("mousemove", "--sync", *MENU_PICTURE[1])
         settle()
-        menu = display.screenshot()
+        expect_golden(args, display.screenshot(), MENU_PICTURE)
         start_farm(display)
-        check(changed_share(menu, display.screenshot()) > 0.25,
-              "the start click did nothing after the focus came back")
+        expect_golden(args, display.screenshot(), FARM_PICTURE, CLOCK)
 
 
 def case_startup_failures(args):
@@ -223,6 +250,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kelmo", required=True)
     parser.add_argument("--skins")
+    parser.add_argument("--pictures", required=True)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     try:

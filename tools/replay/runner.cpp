@@ -7,22 +7,33 @@
 #include "tools/replay/state_members.h"
 
 #include <filesystem>
+#include <string>
 
 namespace kelmo::replay {
 
 namespace {
 
-enum class phase { before_start, running, ended_by_game, failed };
+enum class phase { before_start, running, ended_by_game, failed, interrupted };
 
 struct run {
     std::FILE* out;
     std::FILE* err;
     std::string_view script_name;
+    const run_settings& settings;
     game_state state;
     phase where = phase::before_start;
     std::int64_t frames_run = 0;
     std::vector<std::pair<const state_member*, std::int32_t>> pending_sets;
 };
+
+void report(const run& r, int line, const std::string& what) {
+    std::fprintf(r.err, "%.*s:%d: %s\n", static_cast<int>(r.script_name.size()),
+                 r.script_name.data(), line, what.c_str());
+}
+
+bool interrupted(const run& r) {
+    return r.settings.interrupted != nullptr && *r.settings.interrupted != 0;
+}
 
 void dump(run& r) {
     std::fprintf(r.out, "frame=%lld\n", static_cast<long long>(r.frames_run));
@@ -47,7 +58,8 @@ void start(run& r) {
     r.where = startup(r.state) ? phase::running : phase::failed;
 }
 
-// False when the script must stop: the game ended, or a queued random value did not fit.
+// False when the script must stop: the game ended, the run was interrupted, or a queued random
+// value did not fit.
 bool run_frames_of(run& r, const run_frames& frames, int line) {
     input_events& input = platform_control::pending_input();
     input.keys_held.reset();
@@ -55,14 +67,17 @@ bool run_frames_of(run& r, const run_frames& frames, int line) {
         input.keys_held.set(static_cast<std::size_t>(code));
     }
     for (std::int64_t i = 0; i < frames.count; ++i) {
+        if (interrupted(r)) {
+            r.where = phase::interrupted;
+            return false;
+        }
         apply_pending_sets(r);
         // Held exactly in the frames that list it, whatever happened to the mouse in between.
         input.left_button = frames.button;
         const bool goes_on = run_frame(r.state);
         ++r.frames_run;
         if (const auto& fault = platform_control::random_fault()) {
-            std::fprintf(r.err, "%.*s:%d: %s\n", static_cast<int>(r.script_name.size()),
-                         r.script_name.data(), line, fault->c_str());
+            report(r, line, *fault);
             return false;
         }
         if (!goes_on) {
@@ -75,15 +90,28 @@ bool run_frames_of(run& r, const run_frames& frames, int line) {
 
 } // namespace
 
-int run_script(const script& commands, std::string_view script_name, std::FILE* out,
-               std::FILE* err) {
+int run_script(const script& commands, std::string_view script_name, std::FILE* out, std::FILE* err,
+               const run_settings& settings) {
+    run r{out, err, script_name, settings, {}, phase::before_start, 0, {}};
+    if (!settings.shots_folder) {
+        for (const script_line& line : commands.lines) {
+            if (std::holds_alternative<take_shot>(line.what)) {
+                report(r, line.line, "shot needs a folder: --shots DIR");
+                return status_bad_script;
+            }
+        }
+    }
     headless::reset_machine();
     auto& m = headless::the_machine();
     m.messages = out;
-    run r{out, err, script_name, {}, phase::before_start, 0, {}};
+    int status = 0;
 
     for (const script_line& line : commands.lines) {
-        if (r.where == phase::failed || r.where == phase::ended_by_game) {
+        if (r.where != phase::before_start && r.where != phase::running) {
+            break;
+        }
+        if (interrupted(r)) {
+            r.where = phase::interrupted;
             break;
         }
         const command& what = line.what;
@@ -110,29 +138,36 @@ int run_script(const script& commands, std::string_view script_name, std::FILE* 
             start(r);
             if (r.where == phase::running && !run_frames_of(r, *frames, line.line)) {
                 if (platform_control::random_fault()) {
-                    return 2;
+                    return status_bad_script;
                 }
             }
         } else if (std::holds_alternative<dump_state>(what)) {
             dump(r);
         } else if (const auto* shot = std::get_if<take_shot>(&what)) {
-            if (!headless::write_shot(shot->file)) {
-                std::fprintf(err, "%.*s:%d: cannot write %s\n",
-                             static_cast<int>(script_name.size()), script_name.data(), line.line,
-                             shot->file.c_str());
+            std::string reason;
+            if (!headless::write_shot(*settings.shots_folder / shot->name, reason)) {
+                report(r, line.line, "cannot write " + shot->name + ": " + reason);
+                status = status_not_written;
             }
         }
     }
 
-    start(r);
+    if (r.where != phase::interrupted) {
+        start(r);
+    }
     shutdown();
     dump(r);
+    if (r.where == phase::interrupted) {
+        // Killed by the signal, kelmo would have no exit code to print.
+        std::fprintf(out, "end=interrupted\n");
+        return status_interrupted;
+    }
     const char* end = r.where == phase::failed          ? "failed"
                       : r.where == phase::ended_by_game ? "program"
                                                         : "script";
     const int exit_code = r.where == phase::failed ? 1 : 0;
     std::fprintf(out, "end=%s\nexit_code=%d\n", end, exit_code);
-    return 0;
+    return status;
 }
 
 } // namespace kelmo::replay
