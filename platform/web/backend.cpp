@@ -41,6 +41,8 @@ bool is_game_key(int set1) {
 
 // The page as ImageData wants it: R, G, B, A bytes. The canvas keeps its own copy.
 std::vector<std::uint32_t> rgba;
+// The canvas shows nothing of the game yet: the next present puts the whole page.
+bool whole_page_due = true;
 
 // 0x00RRGGBB words to the bytes R, G, B, 255 of ImageData; simple enough for the compiler to
 // do four pixels at a time with SIMD.
@@ -110,6 +112,7 @@ void stop_facility(facility which) {
 
 bool open_window(std::string_view title) {
     rgba.assign(std::size_t(screen_width) * screen_height, 0xFF000000u);
+    whole_page_due = true;
     return kelmo_page_open(std::string(title).c_str(), rgba.data()) != 0;
 }
 
@@ -118,15 +121,18 @@ void close_window() {
     rgba = {};
 }
 
-// Nothing to take: the canvas stays in its place while the page is away, and the first frame
-// back is presented whole.
-void take_window_back() {}
+// The canvas stayed in its place while the page was away; the first frame back is put whole all
+// the same, whatever it is said to have changed.
+void take_window_back() {
+    whole_page_due = true;
+}
 
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     if (rgba.empty()) {
         return;
     }
-    if (damage.empty()) {
+    if (whole_page_due || damage.empty()) {
+        whole_page_due = false;
         put(page, {0, 0, screen_width, screen_height});
         return;
     }

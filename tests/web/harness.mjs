@@ -180,7 +180,7 @@ export async function canvasPixels(page, x = 0, y = 0, width = 1400, height = 10
 export function replayShot(values, pointer) {
   const replay = process.env.KELMO_REPLAY || path.join(repo, 'build', 'kelmo-replay');
   const folder = mkdtempSync(path.join(tmpdir(), 'kelmo-shot-'));
-  const shot = path.join(folder, 'shot.png');
+  const shot = 'shot.png';
   const lines = [`pointer ${pointer.x} ${pointer.y}`];
   for (const [name, value] of Object.entries(values)) {
     if (name !== 'frame') {
@@ -188,11 +188,12 @@ export function replayShot(values, pointer) {
     }
   }
   lines.push('frames 1', `shot ${shot}`);
-  const run = spawnSync(replay, ['-'], {cwd: repo, input: lines.join('\n') + '\n'});
+  const run =
+      spawnSync(replay, ['--shots', folder, '-'], {cwd: repo, input: lines.join('\n') + '\n'});
   if (run.status !== 0) {
     throw new Error(`kelmo-replay failed (${run.status}): ${run.stderr}`);
   }
-  const png = readFileSync(shot);
+  const png = readFileSync(path.join(folder, shot));
   rmSync(folder, {recursive: true, force: true});
   return png;
 }
