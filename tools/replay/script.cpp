@@ -200,6 +200,9 @@ parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
         }
         return command{frames};
     }
+    if (name == "end") {
+        return args == 0 ? parsed{command{request_end{}}} : parsed{wrong_count()};
+    }
     if (name == "dump") {
         return args == 0 ? parsed{command{dump_state{}}} : parsed{wrong_count()};
     }
