@@ -10,7 +10,8 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         libgtest-dev libbenchmark-dev
         clang clang-format libclang-rt-14-dev
-        xvfb xdotool x11-utils openbox imagemagick python3
+        xvfb xdotool x11-utils openbox wmctrl python3
+        xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     )
 fi
 

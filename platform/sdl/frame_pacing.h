@@ -40,8 +40,9 @@ class frame_pacer {
     // wait as planned (a compositor, a driver setting, the display's mode changed under us):
     // the clock takes over.
     static constexpr int off_beat_presents_allowed = 10;
-    // A frame that ends this far behind its time starts afresh instead of rushing to catch up.
-    static constexpr std::int64_t catch_up_limit_ns = 4 * game_frame_ns;
+    // Frames that fall behind (the machine was busy) catch up, so the game keeps its speed in
+    // real time; this far behind (a suspended machine, a debugger) they start afresh instead.
+    static constexpr std::int64_t catch_up_limit_ns = 15 * game_frame_ns;
 
     void restart(plan how, std::int64_t now) {
         plan_ = how;
