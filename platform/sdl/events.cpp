@@ -5,8 +5,11 @@
 #include "platform/sdl/face.h"
 #include "platform/sdl/letterbox.h"
 
+#include <SDL_syswm.h>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace kelmo {
@@ -175,13 +178,26 @@ point window_to_picture(int x, int y) {
     return picture_point(fit_picture(width, height), x, y);
 }
 
-// From the desktop's pointer and where the window system last put the window: right even when
-// no motion event has come since the window moved.
-point pointer_from_desktop() {
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    const SDL_Point at = sdl_face::the_face().window_at;
-    return window_to_picture(x - at.x, y - at.y);
+// Where the pointer is in the window now, asked of the X server: right even when no motion event
+// has come since the window moved. SDL's own desktop reading will not do: it keeps an answer
+// until XInput tells it of a motion, and it was seen to miss the motions made while another
+// window had the keyboard.
+std::optional<point> pointer_now() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl_face::the_face().window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    ::Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y,
+                      &x, &y, &buttons) == 0) {
+        // On another screen of the display.
+        return std::nullopt;
+    }
+    return window_to_picture(x, y);
 }
 
 void window_event(const SDL_WindowEvent& event, input_events& events) {
@@ -250,8 +266,8 @@ void pump_events(input_events& events) {
             }
             break;
         case SDL_MOUSEMOTION:
-            // Relative to where the window was when the pointer moved; if the window has moved
-            // since, the desktop's reading below wins.
+            // Relative to where the window was when the pointer moved; if it has moved since, the
+            // reading below wins.
             events.pointer = window_to_picture(event.motion.x, event.motion.y);
             break;
         case SDL_WINDOWEVENT:
@@ -274,7 +290,10 @@ void pump_events(input_events& events) {
         }
     }
     if (face.pointer_stale && face.window_shown) {
-        events.pointer = pointer_from_desktop();
+        // Elsewhere (Wayland) a window does not move under a pointer that stands still.
+        if (const auto now = pointer_now()) {
+            events.pointer = *now;
+        }
         face.pointer_stale = false;
     }
     if (sdl_face::end_signalled()) {

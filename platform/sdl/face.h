@@ -20,11 +20,11 @@ struct face_state {
     // Full-screen was asked for and the window has since covered its display: from then on a
     // window that stops covering it is the window manager's doing, not its work in progress.
     bool full_screen_seen = false;
-    // Where the window's inside lies on the desktop, as the window system last told it. SDL
-    // reports the display's corner instead while it believes the window full-screen.
+    // Where the window's inside lies on the desktop, as the window system last told it (SDL
+    // reports the display's corner instead while it believes the window full-screen).
     SDL_Point window_at{};
-    // The pointer's place must be read from the desktop: at the start, and whenever the window
-    // moved or changed size, since a motion event tells it only relative to where the window was.
+    // The window appeared, moved or changed size since the pointer was last put into picture
+    // pixels: a motion event tells the pointer's place only relative to where the window was.
     bool pointer_stale = true;
 
     // With a GPU: a streaming texture that the renderer scales. Without: the window surface.
