@@ -437,7 +437,8 @@ def check_start_button_corners(args, display, placed):
             check(click_at(*outside) < 0.05,
                   f"a click at window pixel {outside}, outside the start button, started the farm")
         check(click_at(x, y) > 0.25,
-              f"a click at window pixel {(x, y)}, the start button's corner, did not start the farm")
+              f"a click at window pixel {(x, y)}, a corner of the start button, did not start "
+              "the farm")
         # Back to the main menu for the next corner: Esc, then the menu's back button.
         hold_key(display, "Escape", 0.2)
         click(display, *placed.screen_point(BACK_TO_MAIN_BUTTON[0] + 10,
