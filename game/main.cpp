@@ -1,7 +1,7 @@
 // Der Kelmo: a small farming game.
-#include "game/frame_loop.h"
 #include "core/startup.h"
 #include "game/command_line.h"
+#include "game/frame_loop.h"
 
 #include <cstdio>
 

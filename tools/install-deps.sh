@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libpng-dev
+    libsdl2-dev libx11-dev libpng-dev
 )
 package_tools=(dpkg-dev file)
 # The browser page: emscripten's compiler and prebuilt libraries, python3 to serve it, and node
@@ -28,7 +28,8 @@ case "${1:-}" in
         "${package_tools[@]}"
         libgtest-dev libbenchmark-dev
         clang clang-format libclang-rt-14-dev
-        xvfb xdotool x11-utils openbox imagemagick python3
+        xvfb xdotool x11-utils openbox wmctrl imagemagick python3
+        xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
         lintian appstream desktop-file-utils
         # the browser page and its tests in a headless Chromium
         "${web_packages[@]}" chromium

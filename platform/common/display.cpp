@@ -69,7 +69,8 @@ void flip_screen() {
     }
     backend::pump_events(p.events);
     platform_control::take_window_events();
-    if (p.screen_open && p.display.active) {
+    // Once the desktop has asked to end, nothing more is shown: the window is about to go.
+    if (p.screen_open && p.display.active && !p.events.end_requested) {
         if (p.take_back_due) {
             // Drawn while the window was not ours yet: the next frame is drawn and shown whole.
             p.take_back_due = false;
@@ -81,6 +82,10 @@ void flip_screen() {
         }
     }
     backend::wait_for_next_frame();
+}
+
+bool end_requested() {
+    return the_platform().events.end_requested;
 }
 
 void release_display() {

@@ -132,6 +132,8 @@ int run_script(const script& commands, std::string_view script_name, std::FILE* 
         } else if (const auto* focus = std::get_if<set_focus>(&what)) {
             platform_control::pending_input().foreground = focus->foreground;
             platform_control::take_window_events();
+        } else if (std::holds_alternative<request_end>(what)) {
+            platform_control::pending_input().end_requested = true;
         } else if (const auto* trace = std::get_if<set_trace>(&what)) {
             platform_control::trace_calls(trace->on ? out : nullptr);
         } else if (const auto* frames = std::get_if<run_frames>(&what)) {

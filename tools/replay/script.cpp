@@ -222,6 +222,9 @@ parsed parse_command(const std::vector<std::string_view>& t, parse_context& cont
         context.frames_seen = true;
         return command{frames};
     }
+    if (name == "end") {
+        return args == 0 ? parsed{command{request_end{}}} : parsed{wrong_count()};
+    }
     if (name == "dump") {
         return args == 0 ? parsed{command{dump_state{}}} : parsed{wrong_count()};
     }

@@ -37,6 +37,8 @@ struct set_focus {
 struct set_trace {
     bool on;
 };
+// The desktop asks the game to end, as SIGTERM does.
+struct request_end {};
 struct run_frames {
     std::int64_t count;
     std::vector<int> keys; // scancodes held
@@ -47,8 +49,9 @@ struct take_shot {
     std::string name; // a plain file name inside the shots folder
 };
 
-using command = std::variant<use_skins, fail_facility, queue_random, set_clock, set_pointer,
-                             set_member, set_focus, set_trace, run_frames, dump_state, take_shot>;
+using command =
+    std::variant<use_skins, fail_facility, queue_random, set_clock, set_pointer, set_member,
+                 set_focus, set_trace, request_end, run_frames, dump_state, take_shot>;
 
 struct script_line {
     int line = 0;
