@@ -66,7 +66,7 @@ void flip_screen() {
     if (p.trace != nullptr) {
         std::fprintf(p.trace, "flip_screen\n");
     }
-    backend::pump_events(p.events);
+    backend::pump_events(p.ignoring_live_input ? p.live_events : p.events);
     platform_control::take_window_events();
     if (p.screen_open && p.display.active) {
         if (p.take_back_due) {

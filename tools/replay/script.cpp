@@ -236,4 +236,13 @@ std::variant<script, parse_error> parse_script(std::string_view text) {
     return result;
 }
 
+std::string_view key_name(int scancode) {
+    for (const auto& [name, code] : key_names) {
+        if (code == scancode) {
+            return name;
+        }
+    }
+    return {};
+}
+
 } // namespace kelmo::replay

@@ -67,4 +67,8 @@ struct parse_error {
 // The whole script, or the first fault found in it.
 std::variant<script, parse_error> parse_script(std::string_view text);
 
+// The name that frames lines give this key ("esc", "up", ...); empty for a key written as its
+// number.
+std::string_view key_name(int scancode);
+
 } // namespace kelmo::replay
