@@ -195,19 +195,25 @@ class Picture:
 class Game:
     """kelmo started in a folder of its own that holds the repository's skins."""
 
-    def __init__(self, display, kelmo, skins, extra_env=None, env=None):
-        self.folder = tempfile.mkdtemp(prefix="kelmo-e2e-")
-        os.symlink(pathlib.Path(skins).resolve(), os.path.join(self.folder, "skins"))
+    def __init__(self, display, kelmo, skins, extra_env=None, env=None, args=(), folder=None):
+        self.own_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="kelmo-e2e-")
+        if not os.path.exists(os.path.join(self.folder, "skins")):
+            os.symlink(pathlib.Path(skins).resolve(), os.path.join(self.folder, "skins"))
         environment = dict(display.env if display else env)
         environment["SDL_AUDIODRIVER"] = "dummy"
         environment.update(extra_env or {})
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
-        with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([kelmo], cwd=self.folder, env=environment,
-                                            stdout=subprocess.DEVNULL, stderr=stderr)
+        self.stdout_path = os.path.join(self.folder, "stdout.txt")
+        with open(self.stderr_path, "wb") as stderr, open(self.stdout_path, "wb") as stdout:
+            self.process = subprocess.Popen([kelmo, *args], cwd=self.folder, env=environment,
+                                            stdout=stdout, stderr=stderr)
 
     def stderr(self):
         return pathlib.Path(self.stderr_path).read_text(errors="replace")
+
+    def stdout(self):
+        return pathlib.Path(self.stdout_path).read_text(errors="replace")
 
     def running(self):
         return self.process.poll() is None
@@ -220,7 +226,8 @@ class Game:
 
     def close(self):
         stop_process(self.process)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 @contextlib.contextmanager
@@ -233,8 +240,9 @@ def session(width=1400, height=1050):
 
 
 @contextlib.contextmanager
-def game(display, kelmo, skins, extra_env=None, env=None):
-    running = Game(display, kelmo, skins, extra_env, env)
+def game(display, kelmo, skins, extra_env=None, env=None, args=(), folder=None):
+    """folder: where kelmo runs, kept afterwards; by default a folder of its own, removed."""
+    running = Game(display, kelmo, skins, extra_env, env, args, folder)
     try:
         yield running
     finally:

@@ -1,6 +1,5 @@
 // What a recording holds, how it is written, and the faults it may meet: a file that cannot be
 // made, a disk that fills up, a recording cut short or spoilt, and kelmo-replay --check.
-#include "tests/hardening/random_play.h"
 #include "tests/record/runs.h"
 #include "tools/replay/recording.h"
 
@@ -24,16 +23,6 @@ namespace {
 
 const std::string skins_folder = KELMO_SOURCE_DIR "/skins";
 
-std::vector<std::string> lines_of(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.emplace_back(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    return lines;
-}
-
 // The recording's lines after its two header lines, with runs of frames that a flush split
 // joined again: where a flush falls depends on how fast the machine ran.
 std::vector<std::string> body_of(const std::string& recording) {
@@ -48,7 +37,7 @@ std::vector<std::string> body_of(const std::string& recording) {
     };
     const auto lines = lines_of(recording);
     for (std::size_t i = 2; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string line(lines[i]);
         if (line.starts_with("frames ")) {
             const std::size_t keys = line.find(' ', 7);
             const std::string these = keys == std::string::npos ? "" : line.substr(keys);
@@ -129,9 +118,9 @@ TEST(recording, holds_what_the_game_read_frame_by_frame) {
 
     const auto lines = lines_of(recorded.recording);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("# Der Kelmo [0-9.]+, recorded "
-                                                      "[0-9]{4}-[0-9]{2}-[0-9]{2} "
-                                                      "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+    EXPECT_TRUE(std::regex_match(std::string(lines[0]), std::regex("# Der Kelmo [0-9.]+, recorded "
+                                                                   "[0-9]{4}-[0-9]{2}-[0-9]{2} "
+                                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << lines[0];
     EXPECT_TRUE(lines[1].starts_with("# Play it with kelmo --play")) << lines[1];
 
@@ -162,8 +151,8 @@ TEST(recording, holds_what_the_game_read_frame_by_frame) {
     // The final state is the dump kelmo-replay ends with, line for line, as comments.
     const std::string final_dump = recorded.run.out.substr(recorded.run.out.rfind("frame="));
     std::vector<std::string> commented;
-    for (const std::string& line : lines_of(final_dump)) {
-        commented.push_back(line.empty() ? "#" : "# " + line);
+    for (const std::string_view line : lines_of(final_dump)) {
+        commented.push_back(line.empty() ? "#" : "# " + std::string(line));
     }
     EXPECT_EQ(std::vector<std::string>(body.begin() + expected.size(), body.end()), commented);
     EXPECT_EQ(commented.front(), "# frame=12");
@@ -192,8 +181,7 @@ TEST(recording, of_a_failed_start_holds_only_the_final_state) {
 TEST(recording, is_on_disk_up_to_its_last_second_at_every_frame) {
     scratch_folder folder;
     const auto file = folder / "game.replay";
-    const std::string script = hardening::random_play_script(7, 3000, 3001, skins_folder,
-                                                             hardening::session_kind::player_only);
+    const std::string script = player_session(7, 3000, 3001);
     std::int64_t frames_run = 0;
     std::int64_t looked = 0;
     replay::play_settings settings;
@@ -222,8 +210,7 @@ TEST(recording, is_on_disk_up_to_its_last_second_at_every_frame) {
 
 TEST(recording, at_a_path_that_cannot_be_made_says_so_once_and_the_game_goes_on) {
     scratch_folder folder;
-    const std::string script = hardening::random_play_script(11, 600, 50, skins_folder,
-                                                             hardening::session_kind::player_only);
+    const std::string script = player_session(11, 600, 50);
     const run_result unrecorded = run(parsed(script));
     for (const std::filesystem::path& file :
          {folder / "no-such-folder" / "game.replay", std::filesystem::path("/proc/kelmo.replay"),
@@ -240,8 +227,7 @@ TEST(recording, at_a_path_that_cannot_be_made_says_so_once_and_the_game_goes_on)
 }
 
 TEST(recording, on_a_full_disk_says_so_once_and_the_game_goes_on) {
-    const std::string script = hardening::random_play_script(12, 600, 50, skins_folder,
-                                                             hardening::session_kind::player_only);
+    const std::string script = player_session(12, 600, 50);
     const run_result unrecorded = run(parsed(script));
     const recorded_run recorded = record(script, "/dev/full");
     EXPECT_EQ(recorded.run.out, unrecorded.out);
@@ -256,8 +242,7 @@ TEST(recording, cut_by_a_full_disk_keeps_the_whole_lines_written) {
     scratch_folder folder;
     const auto file = folder / "game.replay";
     const auto errors_file = folder / "errors.txt";
-    const std::string script = hardening::random_play_script(13, 2000, 100, skins_folder,
-                                                             hardening::session_kind::player_only);
+    const std::string script = player_session(13, 2000, 100);
     const run_result unrecorded = run(parsed(script));
     constexpr rlim_t limit = 1500;
 
@@ -299,10 +284,7 @@ TEST(recording, cut_by_a_full_disk_keeps_the_whole_lines_written) {
 // refused with the fault on its last line; everything before the cut is kept as it was.
 TEST(recording, cut_anywhere_is_refused_at_its_last_line_or_plays) {
     scratch_folder folder;
-    const recorded_run recorded =
-        record(hardening::random_play_script(21, 400, 500, skins_folder,
-                                             hardening::session_kind::player_only),
-               folder / "game.replay");
+    const recorded_run recorded = record(player_session(21, 400, 500), folder / "game.replay");
     const std::string& full = recorded.recording;
     const std::size_t final_state = full.find("# final state");
     ASSERT_NE(final_state, std::string::npos);
@@ -346,10 +328,7 @@ void write_file(const std::filesystem::path& file, std::string_view text) {
 
 TEST(spoilt_recording, is_refused_by_both_programs_before_anything_runs) {
     scratch_folder folder;
-    const recorded_run recorded =
-        record(hardening::random_play_script(31, 300, 400, skins_folder,
-                                             hardening::session_kind::player_only),
-               folder / "game.replay");
+    const recorded_run recorded = record(player_session(31, 300, 400), folder / "game.replay");
     const std::string& full = recorded.recording;
     const auto lines = lines_of(full);
     std::size_t frames_line = 0;
@@ -362,7 +341,7 @@ TEST(spoilt_recording, is_refused_by_both_programs_before_anything_runs) {
     ASSERT_GT(frames_line, 0u);
     std::string before; // the lines up to the frames line
     for (std::size_t i = 0; i < frames_line; ++i) {
-        before += lines[i] + "\n";
+        before += std::string(lines[i]) + "\n";
     }
     const std::string line_number = std::to_string(frames_line + 1);
 
@@ -376,7 +355,7 @@ TEST(spoilt_recording, is_refused_by_both_programs_before_anything_runs) {
         {"cut after a command", before + "frames", "wrong number of arguments to frames"},
         {"cut in a position", before + "pointer 12", "wrong number of arguments to pointer"},
         {"cut in a time", before + "clock 09:0", "bad time '09:0'"},
-        {"an unknown command", before + "teleport 3 4\n" + lines[frames_line] + "\n",
+        {"an unknown command", before + "teleport 3 4\n" + std::string(lines[frames_line]) + "\n",
          "unknown command 'teleport'"},
     };
     for (const spoilt& bad : cases) {
@@ -400,10 +379,7 @@ TEST(spoilt_recording, is_refused_by_both_programs_before_anything_runs) {
 
 TEST(check, passes_a_recording_and_names_the_first_member_that_differs) {
     scratch_folder folder;
-    const recorded_run recorded =
-        record(hardening::random_play_script(41, 400, 500, skins_folder,
-                                             hardening::session_kind::player_only),
-               folder / "game.replay");
+    const recorded_run recorded = record(player_session(41, 400, 500), folder / "game.replay");
     const std::string& good = recorded.recording;
     const auto replace = [&](std::string_view from, std::string_view to) {
         std::string text = good;

@@ -1,7 +1,6 @@
 // Random sessions on the headless face, recorded and replayed: the replay of a recording makes
 // the same platform calls and reaches the same state as the session did, frame by frame, and
 // ends with the final state that the recording holds.
-#include "tests/hardening/random_play.h"
 #include "tests/record/runs.h"
 #include "tools/replay/recording.h"
 
@@ -18,25 +17,11 @@ namespace kelmo::record_tests {
 namespace {
 
 constexpr int session_count = 200;
-const std::string skins_folder = KELMO_SOURCE_DIR "/skins";
-
 // 1,000 to 5,000 frames of play that a player could have made, the same for the same seed.
 std::string session(int seed, std::int64_t dump_every = 0) {
     std::mt19937 pick(static_cast<std::uint32_t>(seed));
     const std::int64_t frames = 1000 + static_cast<std::int64_t>(pick() % 4001);
-    return hardening::random_play_script(static_cast<std::uint32_t>(seed), frames,
-                                         dump_every > 0 ? dump_every : frames + 1, skins_folder,
-                                         hardening::session_kind::player_only);
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    return lines;
+    return player_session(static_cast<std::uint32_t>(seed), frames, dump_every);
 }
 
 // Empty when both outputs agree; else the first line where they part, with its frame.

@@ -1,5 +1,6 @@
 #include "tests/record/runs.h"
 
+#include "tests/hardening/random_play.h"
 #include "tools/replay/runner.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,12 @@
 #include <sstream>
 
 namespace kelmo::record_tests {
+
+std::string player_session(std::uint32_t seed, std::int64_t frames, std::int64_t dump_every) {
+    return hardening::random_play_script(seed, frames, dump_every > 0 ? dump_every : frames + 1,
+                                         KELMO_SOURCE_DIR "/skins",
+                                         hardening::session_kind::player_only);
+}
 
 replay::script parsed(std::string_view text) {
     auto result = replay::parse_script(text);
@@ -54,6 +61,16 @@ run_result run(const replay::script& commands, const replay::play_settings& sett
     std::free(out_text);
     std::free(err_text);
     return result;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -4,9 +4,11 @@
 #include "tools/replay/player.h"
 #include "tools/replay/script.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelmo::record_tests {
 
@@ -15,6 +17,10 @@ struct run_result {
     std::string out;
     std::string err;
 };
+
+// frames frames of random play that a player could have made (no set lines), with the
+// repository's pictures and a dump every dump_every frames (none when 0).
+std::string player_session(std::uint32_t seed, std::int64_t frames, std::int64_t dump_every = 0);
 
 // The script parsed, or a test failure and an empty script.
 replay::script parsed(std::string_view text);
@@ -25,6 +31,9 @@ replay::script frame_by_frame(const replay::script& commands);
 
 // kelmo-replay's run of the script, in this process.
 run_result run(const replay::script& commands, const replay::play_settings& settings = {});
+
+// The text's lines, without their line ends.
+std::vector<std::string_view> lines_of(std::string_view text);
 
 // The file's whole content; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& file);

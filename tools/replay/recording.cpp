@@ -183,6 +183,9 @@ struct recorder::writer final : platform_control::frame_observer {
     }
 
     void frame_read(const platform_control::frame_reading& frame) override {
+        if (fd < 0) {
+            return;
+        }
         if (frames == 0) {
             write_skins_folder();
         }
@@ -254,6 +257,7 @@ struct recorder::writer final : platform_control::frame_observer {
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
+            platform_control::observe_frames(nullptr);
         }
     }
 };
