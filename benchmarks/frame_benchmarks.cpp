@@ -325,6 +325,7 @@ void record_busy_frame(benchmark::State& bench) {
     input_events& input = platform_control::pending_input();
     local_time clock{2026, 1, 1, 9, 0, 0};
     std::int64_t frame = 0;
+    const std::uint64_t allocations_before = allocations_so_far();
     for (auto _ : bench) {
         ++frame;
         input.pointer.x = 1100 + static_cast<std::int32_t>(frame % 50);
@@ -352,10 +353,43 @@ void record_busy_frame(benchmark::State& bench) {
             benchmark::DoNotOptimize(random_upto(2));
         }
     }
+    bench.counters[names::allocations_counter] = benchmark::Counter(
+        double(allocations_so_far() - allocations_before), benchmark::Counter::kAvgIterations);
     recorder.finish(state, run_end::script);
     std::error_code error;
     bench.counters[names::bytes_counter] = benchmark::Counter(
         double(fs::file_size(file.path, error)), benchmark::Counter::kAvgIterations);
+}
+
+// The clock shown moves on by a second every 60 frames, as in an hour of play.
+void tick_clock(replay::script& commands) {
+    std::vector<replay::script_line> lines;
+    std::int64_t frame = 0;
+    int second = 0;
+    for (const replay::script_line& line : commands.lines) {
+        const auto* frames = std::get_if<replay::run_frames>(&line.what);
+        if (frames == nullptr) {
+            lines.push_back(line);
+            continue;
+        }
+        for (std::int64_t left = frames->count; left > 0;) {
+            const std::int64_t count = std::min(left, 60 - frame % 60);
+            lines.push_back(line);
+            std::get<replay::run_frames>(lines.back().what).count = count;
+            frame += count;
+            left -= count;
+            if (frame % 60 == 0) {
+                ++second;
+                local_time time;
+                time.hour = 8 + second / 3600;
+                time.minute = second / 60 % 60;
+                time.second = second % 60;
+                lines.push_back(line);
+                lines.back().what = replay::set_clock{time};
+            }
+        }
+    }
+    commands.lines = std::move(lines);
 }
 
 // One hour of random play at 60 frames a second, recorded: how large the file grows. Random
@@ -371,6 +405,7 @@ void recording_one_hour(benchmark::State& bench) {
         bench.SkipWithError("the random play does not parse");
         return;
     }
+    tick_clock(*commands);
     const scratch_file file;
     for (auto _ : bench) {
         replay::recorder recorder(file.path, stderr);

@@ -64,17 +64,20 @@ struct frame_reading {
     std::vector<int> random;
 };
 
-class frame_observer {
+// Told what the game reads of the machine: for a recording.
+class observer {
   public:
+    // A facility did not start (the face refused it, or a driver made it fail).
+    virtual void facility_failed(facility which) = 0;
     // Called when the next frame starts (its snapshot is taken), and once more at shutdown for
     // the last frame; what came before the first frame is told with it.
     virtual void frame_read(const frame_reading& frame) = 0;
 
   protected:
-    ~frame_observer() = default;
+    ~observer() = default;
 };
 
 // nullptr stops it. A reset of the platform (shutdown included) forgets the observer.
-void observe_frames(frame_observer* observer);
+void observe(observer* watcher);
 
 } // namespace kelmo::platform_control

@@ -20,10 +20,16 @@ bool facility_started(facility which) {
 }
 
 bool start_facility_once(facility which) {
-    if (!facility_started(which) && !current->failing.test(static_cast<std::size_t>(which))) {
-        current->started.set(static_cast<std::size_t>(which), backend::start_facility(which));
+    if (facility_started(which)) {
+        return true;
     }
-    return facility_started(which);
+    const bool started =
+        !current->failing.test(static_cast<std::size_t>(which)) && backend::start_facility(which);
+    current->started.set(static_cast<std::size_t>(which), started);
+    if (!started && current->observer != nullptr) {
+        current->observer->facility_failed(which);
+    }
+    return started;
 }
 
 void stop_facility_if_started(facility which) {
@@ -129,8 +135,8 @@ const std::optional<std::string>& random_fault() {
     return current->random_fault;
 }
 
-void observe_frames(frame_observer* observer) {
-    current->observer = observer;
+void observe(observer* watcher) {
+    current->observer = watcher;
 }
 
 } // namespace platform_control

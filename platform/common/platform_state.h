@@ -49,7 +49,7 @@ struct platform_state {
     std::FILE* trace = nullptr;
 
     // What the running frame read, for the observer.
-    platform_control::frame_observer* observer = nullptr;
+    platform_control::observer* observer = nullptr;
     platform_control::frame_reading reading;
     bool frame_running = false;
     std::bitset<256> keys_read;

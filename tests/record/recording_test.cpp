@@ -166,14 +166,23 @@ TEST(recording, leaves_the_usual_pictures_unnamed) {
     EXPECT_EQ(recorded.recording.find("skins"), std::string::npos) << recorded.recording;
 }
 
-TEST(recording, of_a_failed_start_holds_only_the_final_state) {
+TEST(recording, of_a_failed_start_names_the_facility_and_replays_the_failure) {
     scratch_folder folder;
-    const recorded_run recorded = record("fail sound\nframes 5\n", folder / "game.replay");
+    const recorded_run recorded =
+        record("fail sound\nfail mouse\nframes 5\n", folder / "game.replay");
     const auto body = body_of(recorded.recording);
-    ASSERT_FALSE(body.empty());
-    EXPECT_EQ(body.front(), "# final state of the recorded game");
-    EXPECT_EQ(body[1], "# frame=0");
+    ASSERT_GE(body.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + 3),
+              (std::vector<std::string>{"fail mouse", "fail sound",
+                                        "# final state of the recorded game"}));
+    EXPECT_EQ(body[3], "# frame=0");
     EXPECT_EQ(body.back(), "# exit_code=1");
+
+    const run_result replayed = run(parsed(recorded.recording));
+    const std::string final_dump = replayed.out.substr(replayed.out.rfind("frame="));
+    const auto final_lines = lines_of(final_dump);
+    EXPECT_EQ(std::vector<std::string>(final_lines.begin(), final_lines.end()),
+              replay::recorded_final_state(recorded.recording));
 }
 
 // What a crash leaves behind: at every frame the file holds whole lines that play, and at most

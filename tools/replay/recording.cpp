@@ -58,7 +58,7 @@ std::string today() {
 
 } // namespace
 
-struct recorder::writer final : platform_control::frame_observer {
+struct recorder::writer final : platform_control::observer {
     std::string path;
     std::FILE* err;
     int fd = -1;
@@ -119,7 +119,7 @@ struct recorder::writer final : platform_control::frame_observer {
         ::close(fd);
         fd = -1;
         buffer.clear();
-        platform_control::observe_frames(nullptr);
+        platform_control::observe(nullptr);
     }
 
     void flush() {
@@ -180,6 +180,14 @@ struct recorder::writer final : platform_control::frame_observer {
         buffer += one_token ? "skins " : "# the pictures came from a folder a script cannot name: ";
         buffer += name;
         buffer += '\n';
+    }
+
+    void facility_failed(facility which) override {
+        if (fd >= 0) {
+            buffer += "fail ";
+            buffer += facility_name(which);
+            buffer += '\n';
+        }
     }
 
     void frame_read(const platform_control::frame_reading& frame) override {
@@ -257,7 +265,7 @@ struct recorder::writer final : platform_control::frame_observer {
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
-            platform_control::observe_frames(nullptr);
+            platform_control::observe(nullptr);
         }
     }
 };
@@ -269,13 +277,13 @@ recorder::recorder(const std::filesystem::path& file, std::FILE* err)
 
 recorder::~recorder() {
     if (writer_->recording()) {
-        platform_control::observe_frames(nullptr);
+        platform_control::observe(nullptr);
     }
 }
 
 void recorder::attach() {
     if (writer_->recording()) {
-        platform_control::observe_frames(writer_.get());
+        platform_control::observe(writer_.get());
     }
 }
 
