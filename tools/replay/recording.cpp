@@ -341,4 +341,21 @@ std::optional<std::vector<std::string>> recorded_final_state(std::string_view te
     return lines;
 }
 
+std::optional<std::string> final_state_difference(const std::vector<std::string>& recorded,
+                                                  std::string_view replayed) {
+    for (std::size_t i = 0; i < recorded.size() || !replayed.empty(); ++i) {
+        const std::size_t end = replayed.find('\n');
+        const std::string_view here = replayed.empty() ? "(nothing)" : replayed.substr(0, end);
+        replayed.remove_prefix(end == std::string_view::npos ? replayed.size() : end + 1);
+        const std::string_view there =
+            i < recorded.size() ? std::string_view(recorded[i]) : "(nothing)";
+        if (here != there) {
+            const std::string_view line = i < recorded.size() ? there : here;
+            return std::string(line.substr(0, line.find('='))) + " differs: the replay has " +
+                   std::string(here) + ", the recording " + std::string(there);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace kelmo::replay

@@ -48,4 +48,10 @@ int play_recording(const char* file, std::FILE* out, std::FILE* err);
 // comment marks; nullopt for a recording that has none (cut short).
 std::optional<std::vector<std::string>> recorded_final_state(std::string_view text);
 
+// kelmo-replay --check: where a replay's final state (its last dump and end lines) first
+// differs from the recorded one, as "NAME differs: the replay has NAME=A, the recording
+// NAME=B"; nullopt when they agree.
+std::optional<std::string> final_state_difference(const std::vector<std::string>& recorded,
+                                                  std::string_view replayed);
+
 } // namespace kelmo::replay
