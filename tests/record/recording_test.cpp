@@ -386,6 +386,24 @@ TEST(spoilt_recording, is_refused_by_both_programs_before_anything_runs) {
     }
 }
 
+TEST(playing, passes_over_shot_and_skins_lines_and_says_so_once) {
+    scratch_folder folder;
+    const auto file = folder / "shots.replay";
+    const auto shot = folder / "a.png";
+    write_file(file, "skins /nowhere\nshot " + shot.string() + "\nshot " + shot.string() +
+                         "\nframes 1\n");
+    const program_run played =
+        run_program(std::string("'") + KELMO_EXE + "' --play '" + file.string() + "'", folder);
+    const std::string note = file.string() + ": shot and skins lines are passed over";
+    const std::size_t first = played.err.find(note);
+    EXPECT_NE(first, std::string::npos) << played.err;
+    EXPECT_EQ(played.err.find(note, first + 1), std::string::npos) << played.err;
+    EXPECT_FALSE(std::filesystem::exists(shot));
+    // No display here: the game cannot start, and says so as always.
+    EXPECT_EQ(played.status, 1);
+    EXPECT_NE(played.out.find("end=failed"), std::string::npos) << played.out;
+}
+
 TEST(check, passes_a_recording_and_names_the_first_member_that_differs) {
     scratch_folder folder;
     const recorded_run recorded = record(player_session(41, 400, 500), folder / "game.replay");
