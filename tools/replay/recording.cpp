@@ -112,7 +112,7 @@ struct recorder::writer final : platform_control::observer {
         const std::uint64_t keep =
             written + (last_newline == std::string::npos ? 0 : last_newline + 1);
         if (::ftruncate(fd, static_cast<off_t>(keep)) != 0) {
-            // Nothing more can be done for the file; what reached it stays.
+            // Then a broken last line stays, which the runner refuses by its line number.
         }
         std::fprintf(err, "%s: recording stopped: %s; the game goes on unrecorded\n", path.c_str(),
                      std::strerror(error));
