@@ -54,6 +54,7 @@ std::FILE* nowhere() {
 bool start_game(benchmark::State& bench, game_state& state) {
     headless::reset_machine();
     platform_control::use_skins_folder(source_dir / "skins");
+    platform_control::use_glyph_atlas(source_dir / "font" / "glyphs.bmp");
     headless::the_machine().messages = nowhere();
     if (!startup(state)) {
         bench.SkipWithError("the game did not start");
@@ -66,7 +67,7 @@ bool start_game(benchmark::State& bench, game_state& state) {
         }
     }
     if (!begin_text()) {
-        bench.SkipWithError("no font for the texts");
+        bench.SkipWithError("no glyph atlas for the texts");
         return false;
     }
     end_text();
@@ -409,7 +410,7 @@ void recording_one_hour(benchmark::State& bench) {
     const scratch_file file;
     for (auto _ : bench) {
         replay::recorder recorder(file.path, stderr);
-        replay::play_settings settings;
+        replay::run_settings settings;
         settings.record = &recorder;
         replay::run_script(*commands, "one hour", nowhere(), stderr, settings);
     }

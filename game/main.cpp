@@ -1,51 +1,23 @@
 // Der Kelmo: a small farming game.
 #include "core/startup.h"
+#include "game/command_line.h"
 #include "game/frame_loop.h"
 #include "tools/replay/recording.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
-namespace {
-
-// Plain play, or one of --record FILE and --play FILE.
-struct options {
-    bool valid = true;
-    const char* record = nullptr;
-    const char* play = nullptr;
-};
-
-options read_options(int argc, char** argv) {
-    options chosen;
-    if (argc == 1) {
-        return chosen;
-    }
-    chosen.valid = argc == 3;
-    if (chosen.valid && std::strcmp(argv[1], "--record") == 0) {
-        chosen.record = argv[2];
-    } else if (chosen.valid && std::strcmp(argv[1], "--play") == 0) {
-        chosen.play = argv[2];
-    } else {
-        chosen.valid = false;
-    }
-    return chosen;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    const options chosen = read_options(argc, argv);
-    if (!chosen.valid) {
-        std::fprintf(stderr, "usage: kelmo [--record FILE | --play FILE]\n");
-        return 2;
+    const kelmo::command_line request = kelmo::parse_command_line(argc, argv);
+    if (request.what != kelmo::command_line::action::play) {
+        return kelmo::answer_command_line(request, stdout, stderr);
     }
-    if (chosen.play != nullptr) {
-        return kelmo::replay::play_recording(chosen.play, stdout, stderr);
+    if (request.play_file) {
+        return kelmo::replay::play_recording(request.play_file->c_str(), stdout, stderr);
     }
     std::optional<kelmo::replay::recorder> recording;
-    if (chosen.record != nullptr) {
-        recording.emplace(chosen.record, stderr);
+    if (request.record_file) {
+        recording.emplace(*request.record_file, stderr);
     }
     kelmo::game_state state;
     const bool started = kelmo::startup(state);

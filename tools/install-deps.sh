@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing Der Kelmo need.
+# Installs the Debian packages that Der Kelmo needs:
+#
+#   tools/install-deps.sh             building, installing and playing
+#   tools/install-deps.sh --package   and building the Debian package (packaging/build-deb.sh)
+#   tools/install-deps.sh --tests     and every test, benchmark and check (tools/test.sh)
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+    libsdl2-dev libx11-dev libpng-dev
 )
-if [[ "${1:-}" == "--tests" ]]; then
+package_tools=(dpkg-dev file)
+case "${1:-}" in
+"") ;;
+--package)
+    packages+=("${package_tools[@]}")
+    ;;
+--tests)
     packages+=(
+        # kelmo-skingen, which renders skins/ and font/glyphs.bmp (the skins_reproducible test)
+        libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
+        "${package_tools[@]}"
         libgtest-dev libbenchmark-dev
         clang clang-format libclang-rt-14-dev
-        xvfb xdotool x11-utils openbox imagemagick python3
+        xvfb xdotool x11-utils openbox wmctrl imagemagick python3
+        xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+        lintian appstream desktop-file-utils
     )
-fi
+    ;;
+*)
+    echo "usage: tools/install-deps.sh [--package | --tests]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

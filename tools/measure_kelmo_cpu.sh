@@ -5,8 +5,7 @@
 #   tools/measure_kelmo_cpu.sh [KELMO] [SECONDS]
 #
 # KELMO defaults to build/kelmo. Needs Xvfb, xdotool, xwininfo, python3 and a C++ compiler: presents are
-# counted by a small preloaded library that wraps SDL's two present calls and bumps a counter in
-# a shared file, so counting costs the game no system call.
+# counted by tools/count_presents.cpp, preloaded into the game.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,45 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cat >"$work/count_presents.cpp" <<'EOF'
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-
-namespace {
-std::atomic<std::uint64_t>* counter() {
-    static std::atomic<std::uint64_t>* shared = [] {
-        const char* path = std::getenv("KELMO_PRESENT_COUNTER");
-        int fd = path != nullptr ? open(path, O_RDWR) : -1;
-        void* map = fd >= 0 ? mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-        return map == MAP_FAILED ? nullptr : static_cast<std::atomic<std::uint64_t>*>(map);
-    }();
-    return shared;
-}
-void count() {
-    if (auto* c = counter()) {
-        c->fetch_add(1, std::memory_order_relaxed);
-    }
-}
-} // namespace
-
-extern "C" int SDL_UpdateWindowSurface(void* window) {
-    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
-    count();
-    return real(window);
-}
-
-extern "C" void SDL_RenderPresent(void* renderer) {
-    static auto real = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
-    count();
-    real(renderer);
-}
-EOF
-"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_presents.so" "$work/count_presents.cpp" -ldl
+"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_presents.so" "$repo/tools/count_presents.cpp" -ldl
 head -c 8 /dev/zero >"$work/presents"
 
 Xvfb -displayfd 3 -screen 0 1400x1050x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &

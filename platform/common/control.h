@@ -22,6 +22,8 @@ void reset();
 void use_skins_folder(const std::filesystem::path& folder);
 // The folder given to use_skins_folder, if any.
 std::optional<std::filesystem::path> chosen_skins_folder();
+// The texts' glyphs from this file instead of the game's usual place.
+void use_glyph_atlas(const std::filesystem::path& file);
 
 // One line per drawing call and per flip on this stream; nullptr stops it.
 void trace_calls(std::FILE* stream);
@@ -62,6 +64,8 @@ struct frame_reading {
     std::optional<local_time> clock;
     // What random_upto returned, in order.
     std::vector<int> random;
+    // end_requested said the desktop asked the game to end.
+    bool end_requested = false;
 };
 
 // Told what the game reads of the machine: for a recording.

@@ -30,6 +30,7 @@ bool open_screen(int width, int height, int, std::string_view title) {
         return false;
     }
     open_pages(p.display);
+    load_glyphs_from(p.display, p.glyph_atlas_file ? *p.glyph_atlas_file : find_glyph_atlas());
     p.screen_open = true;
     p.display.active = p.in_foreground;
     return true;
@@ -68,7 +69,8 @@ void flip_screen() {
     }
     backend::pump_events(p.ignoring_live_input ? p.live_events : p.events);
     platform_control::take_window_events();
-    if (p.screen_open && p.display.active) {
+    // Once the desktop has asked to end, nothing more is shown: the window is about to go.
+    if (p.screen_open && p.display.active && !p.events.end_requested) {
         if (p.take_back_due) {
             // Drawn while the window was not ours yet: the next frame is drawn and shown whole.
             p.take_back_due = false;
@@ -80,6 +82,14 @@ void flip_screen() {
         }
     }
     backend::wait_for_next_frame();
+}
+
+bool end_requested() {
+    platform_state& p = the_platform();
+    if (p.observer != nullptr && p.events.end_requested) {
+        p.reading.end_requested = true;
+    }
+    return p.events.end_requested;
 }
 
 void release_display() {

@@ -55,6 +55,7 @@ void end_frame_reading(platform_state& p) {
         frame.pointer.reset();
         frame.clock.reset();
         frame.random.clear();
+        frame.end_requested = false;
         frame.focus_changes.swap(p.focus_after_frame);
     }
     p.keys_read.reset();
@@ -75,6 +76,10 @@ void use_skins_folder(const std::filesystem::path& folder) {
 
 std::optional<std::filesystem::path> chosen_skins_folder() {
     return current->skins_folder_chosen ? current->skins_folder : std::nullopt;
+}
+
+void use_glyph_atlas(const std::filesystem::path& file) {
+    current->glyph_atlas_file = file;
 }
 
 void trace_calls(std::FILE* stream) {

@@ -24,6 +24,7 @@ struct platform_state {
     bool screen_open = false;
     std::optional<std::filesystem::path> skins_folder; // else found at the first load
     bool skins_folder_chosen = false;
+    std::optional<std::filesystem::path> glyph_atlas_file; // else found when the screen opens
 
     // Focus: away, nothing is drawn or seen. Back, the display is active again at once and
     // the next flip takes the window back instead of showing its frame.

@@ -2,13 +2,12 @@
 #include "platform/text.h"
 
 #include "platform/common/platform_state.h"
-#include "platform/software/font.h"
 
 namespace kelmo {
 
 bool begin_text() {
     platform_state& p = the_platform();
-    p.text_pass_open = p.screen_open && text_font_ready();
+    p.text_pass_open = p.screen_open && p.display.glyphs.loaded;
     return p.text_pass_open;
 }
 
@@ -26,7 +25,7 @@ std::int32_t draw_text(std::int32_t x, std::int32_t y, std::string_view text, rg
     }
     queue_text(p.display, x, y, text, colour);
     // Drawn when the frame is shown; an empty page only measures.
-    return draw_text_on({}, x, y, text, colour);
+    return draw_text_on(p.display.glyphs, {}, x, y, text, colour);
 }
 
 void end_text() {

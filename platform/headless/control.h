@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace kelmo::headless {
 
@@ -17,8 +18,8 @@ struct machine {
 machine& the_machine();
 // A fresh machine and a fresh platform, as at process start.
 void reset_machine();
-// Writes the page the last flip showed (black before any) as a PNG; false when the file cannot
-// be written.
-bool write_shot(const std::filesystem::path& file);
+// Writes the page the last flip showed (black before any) as a PNG, all of it or nothing; false,
+// with the reason, when the file cannot be written.
+bool write_shot(const std::filesystem::path& file, std::string& reason);
 
 } // namespace kelmo::headless

@@ -1,11 +1,15 @@
 // The window's events, turned into what the game reads: keys by position, the left button, the
-// pointer in picture pixels, and the foreground coming and going.
+// pointer in picture pixels, the foreground coming and going, and the desktop's request to end.
+// F11 and Alt+Enter switch the window's mode on the way.
 #include "platform/backend.h"
 #include "platform/sdl/face.h"
 #include "platform/sdl/letterbox.h"
 
+#include <SDL_syswm.h>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace kelmo {
@@ -174,13 +178,26 @@ point window_to_picture(int x, int y) {
     return picture_point(fit_picture(width, height), x, y);
 }
 
-// From the desktop's pointer, which is right even when no motion event has come since the
-// window moved.
-point pointer_from_desktop() {
-    int x = 0, y = 0, window_x = 0, window_y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    SDL_GetWindowPosition(sdl_face::the_face().window, &window_x, &window_y);
-    return window_to_picture(x - window_x, y - window_y);
+// Where the pointer is in the window now, asked of the X server: right even when no motion event
+// has come since the window moved. SDL's own desktop reading will not do: it keeps an answer
+// until XInput tells it of a motion, and it was seen to miss the motions made while another
+// window had the keyboard.
+std::optional<point> pointer_now() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl_face::the_face().window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return std::nullopt;
+    }
+    ::Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y,
+                      &x, &y, &buttons) == 0) {
+        // On another screen of the display.
+        return std::nullopt;
+    }
+    return window_to_picture(x, y);
 }
 
 void window_event(const SDL_WindowEvent& event, input_events& events) {
@@ -195,13 +212,33 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
         events.foreground = true;
         break;
     case SDL_WINDOWEVENT_MOVED:
+        face.window_at = {event.data1, event.data2};
+        sdl_face::window_changed();
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        sdl_face::window_changed();
+        break;
     case SDL_WINDOWEVENT_SHOWN:
         face.pointer_stale = true;
+        break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        // Another monitor, perhaps another refresh rate.
+        sdl_face::choose_pacing();
         break;
     default:
         break;
     }
+}
+
+// F11 and Alt+Enter, keys the game never reads, switch between full-screen and a window.
+bool asks_for_other_mode(const SDL_KeyboardEvent& key) {
+    if (key.repeat != 0) {
+        return false;
+    }
+    const SDL_Scancode code = key.keysym.scancode;
+    return code == SDL_SCANCODE_F11 ||
+           ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
+            (key.keysym.mod & KMOD_ALT) != 0);
 }
 
 } // namespace
@@ -218,6 +255,9 @@ void pump_events(input_events& events) {
             if (event.key.keysym.scancode < SDL_NUM_SCANCODES) {
                 events.key(set1_of[event.key.keysym.scancode], event.type == SDL_KEYDOWN);
             }
+            if (event.type == SDL_KEYDOWN && asks_for_other_mode(event.key)) {
+                sdl_face::toggle_window_mode();
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -226,8 +266,9 @@ void pump_events(input_events& events) {
             }
             break;
         case SDL_MOUSEMOTION:
+            // Relative to where the window was when the pointer moved; if it has moved since, the
+            // reading below wins.
             events.pointer = window_to_picture(event.motion.x, event.motion.y);
-            face.pointer_stale = false;
             break;
         case SDL_WINDOWEVENT:
             window_event(event.window, events);
@@ -240,6 +281,7 @@ void pump_events(input_events& events) {
                 if (!sdl_face::make_renderer()) {
                     SDL_GetWindowSurface(face.window);
                 }
+                sdl_face::choose_pacing();
             }
             break;
         default:
@@ -248,8 +290,14 @@ void pump_events(input_events& events) {
         }
     }
     if (face.pointer_stale && face.window_shown) {
-        events.pointer = pointer_from_desktop();
+        // Elsewhere (Wayland) a window does not move under a pointer that stands still.
+        if (const auto now = pointer_now()) {
+            events.pointer = *now;
+        }
         face.pointer_stale = false;
+    }
+    if (sdl_face::end_signalled()) {
+        events.end_requested = true;
     }
 }
 

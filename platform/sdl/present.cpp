@@ -134,7 +134,6 @@ bool make_renderer() {
     SDL_RendererInfo info{};
     face.vsync_trusted =
         SDL_GetRendererInfo(face.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-    face.early_presents = 0;
     return true;
 }
 
@@ -158,6 +157,7 @@ namespace backend {
 void present(const std::uint32_t* page, std::span<const pixel_rect>) {
     sdl_face::face_state& face = sdl_face::the_face();
     face.presented_with_vsync = face.renderer != nullptr && face.vsync_trusted;
+    sdl_face::hold_present();
     if (face.renderer != nullptr) {
         sdl_face::present_with_renderer(page);
     } else {

@@ -92,24 +92,28 @@ std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem
     }
 }
 
-std::filesystem::path find_skins_folder() {
-    const std::filesystem::path here = "skins";
+std::filesystem::path find_data_folder(std::string_view name) {
+    const std::filesystem::path here = name;
     if (directory_exists(here)) {
         return here;
     }
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const std::filesystem::path beside = executable.parent_path() / "skins";
+        const std::filesystem::path beside = executable.parent_path() / name;
         if (directory_exists(beside)) {
             return beside;
         }
     }
-    const std::filesystem::path installed = std::filesystem::path(KELMO_DATA_DIR) / "skins";
+    const std::filesystem::path installed = std::filesystem::path(KELMO_DATA_DIR) / name;
     if (directory_exists(installed)) {
         return installed;
     }
     return here;
+}
+
+std::filesystem::path find_skins_folder() {
+    return find_data_folder("skins");
 }
 
 std::optional<std::vector<std::uint8_t>> read_skin_file(const std::filesystem::path& skins_folder,

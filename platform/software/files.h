@@ -1,4 +1,4 @@
-// Reading picture files from the skins folder.
+// Reading the game's data files: the pictures in the skins folder, the glyph atlas.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,12 @@ namespace kelmo {
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::filesystem::path& path,
                                                            std::uintmax_t max_bytes);
 
-// The folder that stands for "skins/" in the catalogue's paths: the working directory's
-// "skins", else the one beside the executable, else the installed data folder. When none
-// exists the working directory's is kept, so every load fails as it would on a bare disk.
+// The game's data folder of that name ("skins", "font"): the working directory's, else the one
+// beside the executable, else the installed one. When none exists the working directory's is
+// kept, so every load fails as it would on a bare disk.
+std::filesystem::path find_data_folder(std::string_view name);
+
+// The folder that stands for "skins/" in the catalogue's paths.
 std::filesystem::path find_skins_folder();
 
 // Reads a catalogue path such as "skins/haus.bmp" from skins_folder. A name written with the

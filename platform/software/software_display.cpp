@@ -1,9 +1,9 @@
 #include "platform/software/software_display.h"
 
 #include "platform/software/files.h"
-#include "platform/software/font.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kelmo {
@@ -112,7 +112,8 @@ void draw_queue(software_display& display) {
             const rgb colour{static_cast<std::uint8_t>(draw.colour >> 16),
                              static_cast<std::uint8_t>(draw.colour >> 8),
                              static_cast<std::uint8_t>(draw.colour)};
-            draw_text_on({page, screen_width, screen_height}, draw.x, draw.y, text, colour);
+            draw_text_on(display.glyphs, {page, screen_width, screen_height}, draw.x, draw.y, text,
+                         colour);
         } else {
             draw_picture(page, display.slots[static_cast<std::size_t>(draw.slot)],
                          draw.what == queued_draw::kind::keyed, draw.x, draw.y);
@@ -133,7 +134,7 @@ bool texts_on_pictures(const software_display& display, const frame_queue& queue
             continue;
         }
         const text_box box =
-            measure_text(draw.x, draw.y,
+            measure_text(display.glyphs, draw.x, draw.y,
                          std::string_view(queue.text.data() + draw.text_start, draw.text_length));
         const screen_area ink =
             on_screen(box.left, box.top, box.right - box.left, box.bottom - box.top);
@@ -256,7 +257,8 @@ void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::
         draw_queue(display);
     }
     if (text.size() > frame_queue::max_text) {
-        draw_text_on({back_page(display), screen_width, screen_height}, x, y, text, colour);
+        draw_text_on(display.glyphs, {back_page(display), screen_width, screen_height}, x, y, text,
+                     colour);
         return;
     }
     text.copy(queue.text.data() + queue.text_used, text.size());
@@ -315,6 +317,16 @@ void free_sprites(software_display& display) {
     for (auto& slot : display.slots) {
         slot = sprite_picture{};
     }
+}
+
+void load_glyphs_from(software_display& display, const std::filesystem::path& atlas_file) {
+    if (auto atlas = read_glyph_atlas(atlas_file)) {
+        display.glyphs = std::move(*atlas);
+    } else {
+        display.glyphs = glyph_atlas{};
+        std::fprintf(stderr, "kelmo: no text: cannot read %s\n", atlas_file.c_str());
+    }
+    display.page_repeatable = {};
 }
 
 void load_sprite_from(software_display& display, sprite_id slot,

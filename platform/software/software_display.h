@@ -4,6 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/software/bmp.h"
+#include "platform/software/glyph_atlas.h"
 #include "platform/types.h"
 
 #include <array>
@@ -66,6 +67,8 @@ struct software_display {
     bool queue_spilled = false; // part of this frame is already on the back page
     std::array<frame_queue, 2> page_drawn_by;
     std::array<bool, 2> page_repeatable{};
+
+    glyph_atlas glyphs; // not loaded: texts are left out
 };
 
 std::uint32_t to_pixel(rgb colour);
@@ -90,6 +93,10 @@ void drop_frame(software_display& display);
 std::uint32_t* back_page(software_display& display);
 const std::uint32_t* visible_page(const software_display& display);
 void free_sprites(software_display& display);
+
+// Reads the texts' glyph atlas. When it is missing or broken the display keeps none, so texts
+// are left out, and the game says so on standard error.
+void load_glyphs_from(software_display& display, const std::filesystem::path& atlas_file);
 
 // Loads one catalogue path into the slot from the given skins folder; the slot is left empty
 // when the file cannot be read or decoded.

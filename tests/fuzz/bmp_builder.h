@@ -1,6 +1,7 @@
 // Writes small BMP files from their parts, for the unit tests and the fuzzer's seed corpus.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -80,6 +81,23 @@ padded_rows(std::initializer_list<std::vector<std::uint8_t>> rows) {
         out.resize((out.size() + 3) / 4 * 4);
     }
     return out;
+}
+
+// An 8-bit picture with a palette of the 256 greys, from its levels, top row first.
+inline std::vector<std::uint8_t> grey_bmp(std::int32_t width, std::int32_t height,
+                                          const std::vector<std::uint8_t>& levels) {
+    bmp_layout layout{.width = width, .height = height, .bits = 8};
+    for (std::uint32_t level = 0; level < 256; ++level) {
+        layout.palette.push_back(level * 0x010101u);
+    }
+    const auto row_bytes = static_cast<std::size_t>(width);
+    for (std::int32_t row = height - 1; row >= 0; --row) {
+        const auto first = levels.begin() + static_cast<std::ptrdiff_t>(row * row_bytes);
+        layout.pixels.insert(layout.pixels.end(), first,
+                             first + static_cast<std::ptrdiff_t>(row_bytes));
+        layout.pixels.resize((layout.pixels.size() + 3) / 4 * 4);
+    }
+    return bmp_bytes(layout);
 }
 
 } // namespace kelmo::bmp_files

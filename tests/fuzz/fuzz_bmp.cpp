@@ -1,11 +1,16 @@
 // Feeds arbitrary bytes to the picture decoder and draws whatever it accepts across every
-// screen edge, so that a picture whose size disagrees with its pixels shows up under ASan.
+// screen edge, so that a picture whose size disagrees with its pixels shows up under ASan. A
+// picture is also read as a glyph atlas, and an accepted atlas writes every code across the
+// edges of a small page.
 #include "platform/software/bmp.h"
+#include "platform/software/glyph_atlas.h"
 #include "platform/software/software_display.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,40 @@ bool huge_run_length_picture(const std::uint8_t* data, std::size_t size) {
     const std::int64_t width = static_cast<std::int32_t>(read_u32(data, 18));
     const std::int64_t height = static_cast<std::int32_t>(read_u32(data, 22));
     return width * height > (std::int64_t{1} << 16);
+}
+
+void write_with(const kelmo::glyph_atlas& atlas) {
+    for (const kelmo::glyph& each : atlas.glyphs) {
+        if (each.width < 0 || each.height < 0 ||
+            each.coverage_at + std::size_t(each.width) * std::size_t(each.height) >
+                atlas.coverage.size()) {
+            __builtin_trap();
+        }
+    }
+    // Every Latin-1 code in UTF-8, then bytes that are no UTF-8.
+    static const std::string text = [] {
+        std::string all;
+        for (int code = 0; code < 256; ++code) {
+            if (code < 0x80) {
+                all += static_cast<char>(code);
+            } else {
+                all += static_cast<char>(0xC0 | code >> 6);
+                all += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        }
+        return all + "\x80\xE2\x82\xAC\xF0\xC3";
+    }();
+    constexpr int width = 48;
+    constexpr int height = 40;
+    static std::vector<std::uint32_t> pixels(width * height);
+    const kelmo::point places[] = {{0, 0},         {-20, -20},     {width - 3, height - 3},
+                                   {-7, 30},       {30, -7},       {INT32_MIN, INT32_MIN},
+                                   {INT32_MAX, 0}, {0, INT32_MAX}, {-1000000, 5}};
+    for (const kelmo::point& at : places) {
+        (void)kelmo::draw_text_on(atlas, {pixels.data(), width, height}, at.x, at.y, text,
+                                  {200, 100, 50});
+        (void)kelmo::measure_text(atlas, at.x, at.y, text);
+    }
 }
 
 kelmo::software_display& display() {
@@ -59,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     const std::uint32_t first = picture->pixels.front();
+    if (auto atlas = kelmo::decode_glyph_atlas(std::span<const std::uint8_t>(data, size))) {
+        write_with(*atlas);
+    }
 
     kelmo::software_display& screen = display();
     constexpr kelmo::sprite_id slot = 0;

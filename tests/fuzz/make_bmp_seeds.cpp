@@ -24,6 +24,31 @@ std::vector<std::uint32_t> grey_ramp(std::size_t count) {
     return palette;
 }
 
+// A tiny glyph atlas: 16 x 16 cells of 2 x 3 pixels, the last row of each the ruler. '?' has
+// one inked pixel and advance 2, 'A' two edge pixels and advance 1.
+bmp_layout glyph_atlas_seed() {
+    constexpr int width = 32;
+    constexpr int height = 48;
+    std::vector<std::uint8_t> top_down(width * height, 0);
+    const auto set = [&](int x, int y, std::uint8_t index) { top_down[y * width + x] = index; };
+    set(30, 9, 3);
+    set(30, 11, 3);
+    set(31, 11, 3);
+    set(2, 12, 1);
+    set(3, 13, 2);
+    set(2, 14, 3);
+    bmp_layout layout{.width = width,
+                      .height = height,
+                      .bits = 8,
+                      .colours_used = 4,
+                      .palette = {0x000000, 0x5a5a5a, 0xc8c8c8, 0xffffff}};
+    for (int row = height - 1; row >= 0; --row) {
+        layout.pixels.insert(layout.pixels.end(), top_down.begin() + row * width,
+                             top_down.begin() + (row + 1) * width);
+    }
+    return layout;
+}
+
 std::vector<std::pair<std::string, bmp_layout>> seeds() {
     return {
         {"bits1.bmp",
@@ -98,6 +123,7 @@ std::vector<std::pair<std::string, bmp_layout>> seeds() {
           .compression = 3,
           .masks = {0xff000000, 0x00ff0000, 0x0000ff00},
           .pixels = {0, 1, 2, 3, 0, 4, 5, 6}}},
+        {"glyph_atlas.bmp", glyph_atlas_seed()},
     };
 }
 

@@ -73,7 +73,7 @@ struct recorded_run {
 };
 
 recorded_run record(const std::string& script_text, const std::filesystem::path& file,
-                    replay::play_settings settings = {}) {
+                    replay::run_settings settings = {}) {
     recorded_run result;
     char* text = nullptr;
     std::size_t size = 0;
@@ -193,7 +193,7 @@ TEST(recording, is_on_disk_up_to_its_last_second_at_every_frame) {
     const std::string script = player_session(7, 3000, 3001);
     std::int64_t frames_run = 0;
     std::int64_t looked = 0;
-    replay::play_settings settings;
+    replay::run_settings settings;
     settings.stop = [&] {
         ++frames_run;
         if (frames_run % 37 == 0) {
@@ -265,7 +265,7 @@ TEST(recording, cut_by_a_full_disk_keeps_the_whole_lines_written) {
         bool same = false;
         {
             replay::recorder recorder(file, errors);
-            replay::play_settings settings;
+            replay::run_settings settings;
             settings.record = &recorder;
             same = run(parsed(script), settings).out == unrecorded.out;
         }

@@ -54,7 +54,7 @@ TEST_P(recorded_session, replays_call_for_call_and_state_for_state) {
     run_result played;
     {
         replay::recorder recorder(file, stderr);
-        replay::play_settings settings;
+        replay::run_settings settings;
         settings.record = &recorder;
         played = run(frame_by_frame(parsed(session(seed))), settings);
     }

@@ -46,7 +46,7 @@ replay::script frame_by_frame(const replay::script& commands) {
     return result;
 }
 
-run_result run(const replay::script& commands, const replay::play_settings& settings) {
+run_result run(const replay::script& commands, const replay::run_settings& settings) {
     run_result result;
     char* out_text = nullptr;
     char* err_text = nullptr;

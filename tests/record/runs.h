@@ -1,7 +1,7 @@
 // Running scripts in this process for the recording tests, with or without a recorder.
 #pragma once
 
-#include "tools/replay/player.h"
+#include "tools/replay/runner.h"
 #include "tools/replay/script.h"
 
 #include <cstdint>
@@ -30,7 +30,7 @@ replay::script parsed(std::string_view text);
 replay::script frame_by_frame(const replay::script& commands);
 
 // kelmo-replay's run of the script, in this process.
-run_result run(const replay::script& commands, const replay::play_settings& settings = {});
+run_result run(const replay::script& commands, const replay::run_settings& settings = {});
 
 // The text's lines, without their line ends.
 std::vector<std::string_view> lines_of(std::string_view text);

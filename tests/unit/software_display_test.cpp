@@ -1,8 +1,6 @@
 // Drawing and hit tests of the shared software display, checked on the page's real pixels.
 #include "platform/software/software_display.h"
 
-#include "platform/software/font.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +141,7 @@ class queued_drawing : public testing::Test {
     void SetUp() override {
         for (software_display* display : {&queued, &immediate}) {
             open_pages(*display);
+            load_glyphs_from(*display, std::filesystem::path(KELMO_SOURCE_DIR) / "font/glyphs.bmp");
             put_picture(*display, 0, numbered(100, 100, false)); // a tile
             put_picture(*display, 1, numbered(300, 420, false)); // large enough to cover
             put_picture(*display, 2, numbered(700, 600, true));  // keyed, hides with its middle
@@ -191,8 +190,8 @@ class queued_drawing : public testing::Test {
         for (const call& c : frame) {
             if (c.text) {
                 queue_text(queued, c.x, c.y, "Uhr Zeit: 12:34:56", rgb{0, 0, 0});
-                draw_text_on({back_page(immediate), screen_width, screen_height}, c.x, c.y,
-                             "Uhr Zeit: 12:34:56", rgb{0, 0, 0});
+                draw_text_on(immediate.glyphs, {back_page(immediate), screen_width, screen_height},
+                             c.x, c.y, "Uhr Zeit: 12:34:56", rgb{0, 0, 0});
             } else {
                 queue_sprite(queued, c.slot, c.x, c.y, c.keyed);
                 (c.keyed ? draw_keyed : draw_opaque)(immediate, c.slot, c.x, c.y);
@@ -214,7 +213,7 @@ class queued_drawing : public testing::Test {
 };
 
 TEST_F(queued_drawing, random_frames_match_immediate_drawing) {
-    ASSERT_TRUE(text_font_ready());
+    ASSERT_TRUE(queued.glyphs.loaded);
     for (int frame = 0; frame < 60; ++frame) {
         show(random_frame(1 + static_cast<std::size_t>(frame % 25)));
         expect_same_pages("random frame");
@@ -222,7 +221,7 @@ TEST_F(queued_drawing, random_frames_match_immediate_drawing) {
 }
 
 TEST_F(queued_drawing, repeated_frames_are_skipped_without_a_trace) {
-    ASSERT_TRUE(text_font_ready());
+    ASSERT_TRUE(queued.glyphs.loaded);
     auto a = random_frame(20), b = random_frame(3), c = random_frame(12);
     // Text standing on a bar drawn before it in the same frame: such frames may be skipped.
     auto d = random_frame(8), e = random_frame(8);
@@ -230,9 +229,14 @@ TEST_F(queued_drawing, repeated_frames_are_skipped_without_a_trace) {
         frame->insert(frame->begin() + 2, {4, 0, 950, false, false});
         frame->insert(frame->begin() + 3, {0, 10, 970, false, true});
     }
+    // Text inside a keyed picture's box but over its transparent top rows, on what the bar of
+    // earlier frames left there: such frames are drawn again every time.
+    std::vector<call> bar{{4, 0, 100, false, false}};
+    std::vector<call> gap{{2, 100, 100, true, false}, {0, 150, 110, false, true}};
     // Repeats of period one and two, broken by frames that differ.
-    for (const std::vector<call>* frame : {&a, &a, &a, &b, &a, &b, &a, &b, &c, &a, &c, &a, &a,
-                                           &b, &b, &b, &d, &d, &d, &e, &d, &e, &d, &a, &d, &d}) {
+    for (const std::vector<call>* frame :
+         {&a, &a, &a, &b, &a, &b, &a, &b, &c, &a, &c,   &a,   &a,   &b,   &b,   &b,
+          &d, &d, &d, &e, &d, &e, &d, &a, &d, &d, &bar, &bar, &gap, &gap, &gap, &gap}) {
         show(*frame);
         expect_same_pages("repeated frame");
     }

@@ -1,5 +1,6 @@
 // Start-up, the end of the frame loop and shutdown, driven through the replay runner in-process.
 #include "platform/headless/control.h"
+#include "tests/unit/captured_output.h"
 #include "tools/replay/runner.h"
 #include "tools/replay/script.h"
 
@@ -11,33 +12,14 @@
 namespace kelmo {
 namespace {
 
-struct run_output {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-run_output replay(std::string_view text) {
-    run_output result;
+captured_output replay(std::string_view text) {
     auto parsed = replay::parse_script(text);
     if (auto* error = std::get_if<replay::parse_error>(&parsed)) {
-        result.status = 2;
-        result.err = std::to_string(error->line) + ": " + error->message;
-        return result;
+        return {2, "", std::to_string(error->line) + ": " + error->message};
     }
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
-    result.status = replay::run_script(std::get<replay::script>(parsed), "test", out, err);
-    std::fclose(out);
-    std::fclose(err);
-    result.out.assign(out_text, out_size);
-    result.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return result;
+    return capture_output([&](std::FILE* out, std::FILE* err) {
+        return replay::run_script(std::get<replay::script>(parsed), "test", out, err);
+    });
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -50,7 +32,7 @@ const std::string welcome_box =
     "message: <--DER Kelmo--> | Herzlich Willkommen bei <--DER KELMO--> version 1.1\n";
 
 TEST(startup, greets_then_runs_and_ends_normally) {
-    const run_output run = replay("frames 2\n");
+    const captured_output run = replay("frames 2\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind(welcome_box, 0), 0u) << run.out;
     EXPECT_TRUE(contains(run.out, "frame=2\n"));
@@ -60,7 +42,8 @@ TEST(startup, greets_then_runs_and_ends_normally) {
 
 TEST(startup, any_failing_facility_shows_the_failure_box_and_runs_nothing) {
     for (const char* facility : {"display", "keyboard", "mouse", "movie", "sound"}) {
-        const run_output run = replay(std::string("fail ") + facility + "\ntrace on\nframes 3\n");
+        const captured_output run =
+            replay(std::string("fail ") + facility + "\ntrace on\nframes 3\n");
         SCOPED_TRACE(facility);
         EXPECT_EQ(run.status, 0);
         // Only the failure box: no welcome, no frame, no drawing.
@@ -75,18 +58,18 @@ TEST(startup, any_failing_facility_shows_the_failure_box_and_runs_nothing) {
 }
 
 TEST(startup, all_facilities_are_tried_before_one_box) {
-    const run_output run = replay("fail display\nfail sound\nframes 1\n");
+    const captured_output run = replay("fail display\nfail sound\nframes 1\n");
     EXPECT_EQ(run.out.rfind(failure_box + "frame=0\n", 0), 0u) << run.out;
 }
 
 TEST(startup, set_before_the_first_frame_overrides_the_starting_values) {
-    const run_output run = replay("set inventory.gold 77\nframes 1\n");
+    const captured_output run = replay("set inventory.gold 77\nframes 1\n");
     EXPECT_TRUE(contains(run.out, "inventory.gold=77\n")) << run.out;
 }
 
 TEST(frame_loop, the_key_0_ends_the_game_after_the_frame_that_sees_it) {
     for (const char* keys : {"0", "0 esc", "0 lmb"}) {
-        const run_output run = replay(std::string("trace on\nframes 5 ") + keys + "\n");
+        const captured_output run = replay(std::string("trace on\nframes 5 ") + keys + "\n");
         SCOPED_TRACE(keys);
         EXPECT_TRUE(contains(run.out, "frame=1\n")) << run.out;
         EXPECT_TRUE(contains(run.out, "flip_screen\n")) << "the last frame is shown";
@@ -94,8 +77,26 @@ TEST(frame_loop, the_key_0_ends_the_game_after_the_frame_that_sees_it) {
     }
 }
 
+TEST(frame_loop, the_desktops_end_request_ends_the_game_after_the_next_frame) {
+    struct {
+        const char* script;
+        const char* last_frame;
+    } const cases[] = {
+        {"end\nframes 4\n", "frame=1\n"},
+        {"frames 2\nend\nframes 4\n", "frame=3\n"},
+        {"set main_menu_active 0\nset game_running 1\nframes 2 right\nend\nframes 4 right\n",
+         "frame=3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const captured_output run = replay(c.script);
+        EXPECT_TRUE(contains(run.out, c.last_frame)) << run.out;
+        EXPECT_TRUE(contains(run.out, "\nend=program\nexit_code=0\n")) << run.out;
+    }
+}
+
 TEST(frame_loop, esc_and_other_keys_never_end_the_game) {
-    const run_output run = replay("frames 3 esc\nframes 2 11\nframes 1 12\n");
+    const captured_output run = replay("frames 3 esc\nframes 2 11\nframes 1 12\n");
     EXPECT_TRUE(contains(run.out, "frame=4\n") && contains(run.out, "end=program"))
         << "scancode 11 is the key 0: " << run.out;
 }
@@ -117,7 +118,7 @@ TEST(replay_script, faults_are_reported_with_their_line_before_anything_runs) {
         {"focus away\n", "1: focus is in or out, not 'away'"},
     };
     for (const auto& c : cases) {
-        const run_output run = replay(c.script);
+        const captured_output run = replay(c.script);
         EXPECT_EQ(run.status, 2) << c.script;
         EXPECT_EQ(run.err, c.message) << c.script;
     }
@@ -125,13 +126,13 @@ TEST(replay_script, faults_are_reported_with_their_line_before_anything_runs) {
 
 TEST(replay_script, a_queued_random_value_that_does_not_fit_stops_the_run) {
     const std::string skins = std::string("skins ") + KELMO_SOURCE_DIR + "/skins\n";
-    const run_output run = replay(skins + "random 7\n"
-                                          "pointer 226 201\n"
-                                          "frames 1 lmb\n"
-                                          "pointer 0 0\n"
-                                          "frames 1 a\n"
-                                          "frames 1 s\n"
-                                          "frames 5\n");
+    const captured_output run = replay(skins + "random 7\n"
+                                               "pointer 226 201\n"
+                                               "frames 1 lmb\n"
+                                               "pointer 0 0\n"
+                                               "frames 1 a\n"
+                                               "frames 1 s\n"
+                                               "frames 5\n");
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(contains(run.err, "test:7: random value 7 is not in 0..2")) << run.err;
 }

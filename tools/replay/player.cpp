@@ -10,12 +10,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 namespace kelmo::replay {
 
 namespace {
 
-enum class phase { before_start, running, ended_by_game, failed, stopped };
+enum class phase { before_start, running, ended_by_game, failed, stopped, interrupted };
 
 struct run {
     std::FILE* out;
@@ -27,6 +28,15 @@ struct run {
     std::int64_t frames_run = 0;
     std::vector<std::pair<const state_member*, std::int32_t>> pending_sets;
 };
+
+void report(const run& r, int line, const std::string& what) {
+    std::fprintf(r.err, "%.*s:%d: %s\n", static_cast<int>(r.script_name.size()),
+                 r.script_name.data(), line, what.c_str());
+}
+
+bool interrupted(const run& r) {
+    return r.settings.interrupted != nullptr && *r.settings.interrupted != 0;
+}
 
 void dump(run& r) {
     const std::string text = dump_text(r.state, r.frames_run);
@@ -47,8 +57,8 @@ void start(run& r) {
     r.where = startup(r.state) ? phase::running : phase::failed;
 }
 
-// False when the script must stop: the game ended, the driver stopped it, or a queued random
-// value did not fit.
+// False when the script must stop: the game ended, the driver stopped it, the run was
+// interrupted, or a queued random value did not fit.
 bool run_frames_of(run& r, const run_frames& frames, int line) {
     input_events& input = platform_control::pending_input();
     input.keys_held.reset();
@@ -56,14 +66,17 @@ bool run_frames_of(run& r, const run_frames& frames, int line) {
         input.keys_held.set(static_cast<std::size_t>(code));
     }
     for (std::int64_t i = 0; i < frames.count; ++i) {
+        if (interrupted(r)) {
+            r.where = phase::interrupted;
+            return false;
+        }
         apply_pending_sets(r);
         // Held exactly in the frames that list it, whatever happened to the mouse in between.
         input.left_button = frames.button;
         const bool goes_on = run_frame(r.state);
         ++r.frames_run;
         if (const auto& fault = platform_control::random_fault()) {
-            std::fprintf(r.err, "%.*s:%d: %s\n", static_cast<int>(r.script_name.size()),
-                         r.script_name.data(), line, fault->c_str());
+            report(r, line, *fault);
             return false;
         }
         if (!goes_on) {
@@ -87,8 +100,14 @@ int play_script(const script& commands, std::string_view script_name, std::FILE*
         settings.record->attach();
     }
 
+    int status = 0;
+
     for (const script_line& line : commands.lines) {
         if (r.where != phase::before_start && r.where != phase::running) {
+            break;
+        }
+        if (interrupted(r)) {
+            r.where = phase::interrupted;
             break;
         }
         const command& what = line.what;
@@ -109,30 +128,35 @@ int play_script(const script& commands, std::string_view script_name, std::FILE*
         } else if (const auto* focus = std::get_if<set_focus>(&what)) {
             platform_control::pending_input().foreground = focus->foreground;
             platform_control::take_window_events();
+        } else if (std::holds_alternative<request_end>(what)) {
+            platform_control::pending_input().end_requested = true;
         } else if (const auto* trace = std::get_if<set_trace>(&what)) {
             platform_control::trace_calls(trace->on ? out : nullptr);
         } else if (const auto* frames = std::get_if<run_frames>(&what)) {
             start(r);
             if (r.where == phase::running && !run_frames_of(r, *frames, line.line)) {
                 if (platform_control::random_fault()) {
-                    return 2;
+                    return status_bad_script;
                 }
             }
         } else if (std::holds_alternative<dump_state>(what)) {
             dump(r);
         } else if (const auto* shot = std::get_if<take_shot>(&what)) {
-            if (settings.write_shot && !settings.write_shot(shot->file)) {
-                std::fprintf(err, "%.*s:%d: cannot write %s\n",
-                             static_cast<int>(script_name.size()), script_name.data(), line.line,
-                             shot->file.c_str());
+            std::string reason;
+            if (settings.write_shot && !settings.write_shot(shot->name, reason)) {
+                report(r, line.line, "cannot write " + shot->name + ": " + reason);
+                status = status_not_written;
             }
         }
     }
 
-    start(r);
+    if (r.where != phase::interrupted) {
+        start(r);
+    }
     shutdown();
     const run_end how = r.where == phase::failed          ? run_end::failed
                         : r.where == phase::ended_by_game ? run_end::program
+                        : r.where == phase::interrupted   ? run_end::interrupted
                                                           : run_end::script;
     const std::string final_state = dump_text(r.state, r.frames_run) + end_text(how);
     std::fwrite(final_state.data(), 1, final_state.size(), out);
@@ -142,7 +166,7 @@ int play_script(const script& commands, std::string_view script_name, std::FILE*
     if (settings.record != nullptr) {
         settings.record->finish(r.state, how);
     }
-    return 0;
+    return how == run_end::interrupted ? status_interrupted : status;
 }
 
 std::optional<script> load_script(const char* path, std::FILE* err, std::string* kept) {

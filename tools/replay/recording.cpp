@@ -76,6 +76,7 @@ struct recorder::writer final : platform_control::observer {
     // What a replay holds now: its pointer starts at 0 0, its clock is unset.
     point pointer{};
     std::optional<local_time> clock;
+    bool end_written = false; // the desktop's request to end stays: told once
 
     writer(const std::filesystem::path& file, std::FILE* error_stream)
         : path(file.string()), err(error_stream) {
@@ -231,6 +232,12 @@ struct recorder::writer final : platform_control::observer {
             }
             buffer += '\n';
         }
+        if (frame.end_requested && !end_written) {
+            // Seen at the frame's flip; a replay that asks before the frame has it seen there too.
+            close_run();
+            end_written = true;
+            buffer += "end\n";
+        }
         if (run_count > 0 && frame.keys == run_keys && frame.left_button == run_button) {
             ++run_count;
         } else {
@@ -296,7 +303,7 @@ void recorder::finish(const game_state& state, run_end how) {
 int play_recording(const char* file, std::FILE* out, std::FILE* err) {
     const std::optional<script> commands = load_script(file, err);
     if (!commands) {
-        return 2;
+        return status_bad_script;
     }
     for (const script_line& line : commands->lines) {
         if (std::holds_alternative<take_shot>(line.what) ||
@@ -311,7 +318,11 @@ int play_recording(const char* file, std::FILE* out, std::FILE* err) {
     platform_control::ignore_live_input(true);
     play_settings settings;
     settings.use_skins = false;
-    settings.stop = [] { return platform_control::live_input().keys_held.test(key_0); };
+    // The key 0 ends the playback, and so does the desktop asking the game to end (SIGTERM).
+    settings.stop = [] {
+        const input_events& live = platform_control::live_input();
+        return live.keys_held.test(key_0) || live.end_requested;
+    };
     std::string final_state;
     settings.final_state = &final_state;
     const int status = play_script(*commands, file, out, err, settings);

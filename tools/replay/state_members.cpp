@@ -89,6 +89,8 @@ std::string end_text(run_end how) {
         return "end=program\nexit_code=0\n";
     case run_end::script:
         return "end=script\nexit_code=0\n";
+    case run_end::interrupted:
+        return "end=interrupted\n";
     case run_end::failed:
         break;
     }

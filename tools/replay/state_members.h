@@ -23,9 +23,11 @@ const state_member* find_state_member(std::string_view name);
 // line.
 std::string dump_text(game_state state, std::int64_t frames);
 
-// How a run ended: the game ended itself, the script ran out, or start-up failed.
-enum class run_end { program, script, failed };
-// The lines after the last dump: "end=HOW" and "exit_code=N", the code kelmo ends with.
+// How a run ended: the game ended itself, the script ran out, start-up failed, or the runner
+// was interrupted (Ctrl+C).
+enum class run_end { program, script, failed, interrupted };
+// The lines after the last dump: "end=HOW" and "exit_code=N", the code kelmo ends with; only
+// "end=interrupted" for an interrupted run, as a game killed by the signal has no exit code.
 std::string end_text(run_end how);
 
 } // namespace kelmo

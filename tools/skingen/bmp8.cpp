@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 
 namespace kelmo::skingen {
@@ -64,34 +65,35 @@ void encode_row(std::vector<std::uint8_t>& out, const std::uint8_t* row, int wid
 
 } // namespace
 
-std::vector<std::uint8_t> encode_bmp(const canvas& picture) {
-    std::array<bool, palette.size()> used{};
-    for (const std::uint8_t index : picture.pixels) {
+std::vector<std::uint8_t> encode_bmp(int width, int height, std::span<const std::uint8_t> pixels,
+                                     std::span<const rgb> colours) {
+    std::array<bool, 256> used{};
+    for (const std::uint8_t index : pixels) {
         used[index] = true;
     }
-    std::array<std::uint8_t, palette.size()> file_index{};
+    std::array<std::uint8_t, 256> file_index{};
     std::vector<std::uint8_t> colour_table;
-    std::uint32_t colours = 0;
-    for (std::size_t index = 0; index < palette.size(); ++index) {
+    std::uint32_t colours_used = 0;
+    for (std::size_t index = 0; index < std::min(colours.size(), used.size()); ++index) {
         if (used[index]) {
-            file_index[index] = static_cast<std::uint8_t>(colours++);
-            const rgb colour = palette[index].colour;
+            file_index[index] = static_cast<std::uint8_t>(colours_used++);
+            const rgb colour = colours[index];
             colour_table.insert(colour_table.end(), {colour.b, colour.g, colour.r, 0});
         }
     }
 
-    const auto width = static_cast<std::size_t>(picture.width);
-    const std::size_t stride = (width + 3) / 4 * 4;
+    const auto row_bytes = static_cast<std::size_t>(width);
+    const std::size_t stride = (row_bytes + 3) / 4 * 4;
     std::vector<std::uint8_t> plain;
     std::vector<std::uint8_t> packed;
-    std::vector<std::uint8_t> row(width);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        for (std::size_t x = 0; x < width; ++x) {
-            row[x] = file_index[picture.at(static_cast<int>(x), y)];
+    std::vector<std::uint8_t> row(row_bytes);
+    for (int y = height - 1; y >= 0; --y) {
+        for (std::size_t x = 0; x < row_bytes; ++x) {
+            row[x] = file_index[pixels[static_cast<std::size_t>(y) * row_bytes + x]];
         }
         plain.insert(plain.end(), row.begin(), row.end());
-        plain.resize(plain.size() + stride - width, 0);
-        encode_row(packed, row.data(), picture.width);
+        plain.resize(plain.size() + stride - row_bytes, 0);
+        encode_row(packed, row.data(), width);
     }
     packed.push_back(0);
     packed.push_back(1);
@@ -107,19 +109,27 @@ std::vector<std::uint8_t> encode_bmp(const canvas& picture) {
     put32(out, 0);
     put32(out, offset);
     put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(picture.width));
-    put32(out, static_cast<std::uint32_t>(picture.height));
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(height));
     put16(out, 1);
     put16(out, 8);
     put32(out, use_rle ? rle8 : no_compression);
     put32(out, static_cast<std::uint32_t>(image.size()));
     put32(out, 2835); // 72 dpi
     put32(out, 2835);
-    put32(out, colours);
-    put32(out, colours);
+    put32(out, colours_used);
+    put32(out, colours_used);
     out.insert(out.end(), colour_table.begin(), colour_table.end());
     out.insert(out.end(), image.begin(), image.end());
     return out;
+}
+
+std::vector<std::uint8_t> encode_bmp(const canvas& picture) {
+    std::array<rgb, palette.size()> colours{};
+    for (std::size_t index = 0; index < palette.size(); ++index) {
+        colours[index] = palette[index].colour;
+    }
+    return encode_bmp(picture.width, picture.height, picture.pixels, colours);
 }
 
 std::string check_decodes_to(const std::vector<std::uint8_t>& file, const canvas& picture) {

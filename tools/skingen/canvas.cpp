@@ -1,13 +1,57 @@
 #include "tools/skingen/canvas.h"
 
-#include "platform/software/font.h"
-
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kelmo::skingen {
+
+namespace {
+
+// The file of an installed font of exactly this family and style, or "" when there is none.
+// Asking by family keeps other installed fonts from changing the pictures.
+std::string find_font_file(const char* family, const char* style) {
+    std::string file;
+    // A configuration of our own, destroyed below: fontconfig's shared default one is never
+    // given back, which the leak checker of the sanitizer build reports at every exit.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) {
+        return file;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) {
+        FcConfigDestroy(config);
+        return file;
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    if (match != nullptr) {
+        // fontconfig always answers with some font; only the asked family is good enough.
+        FcChar8* matched_family = nullptr;
+        FcChar8* matched_style = nullptr;
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &matched_family) == FcResultMatch &&
+            FcPatternGetString(match, FC_STYLE, 0, &matched_style) == FcResultMatch &&
+            FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+            std::strcmp(reinterpret_cast<const char*>(matched_family), family) == 0 &&
+            std::strcmp(reinterpret_cast<const char*>(matched_style), style) == 0) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return file;
+}
+
+} // namespace
 
 canvas::canvas(int w, int h, std::uint8_t fill)
     : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {
@@ -226,6 +270,30 @@ std::vector<std::string> typesetter::wrap(face f, int size, std::string_view tex
         lines.push_back(line);
     }
     return lines;
+}
+
+rendered_glyph typesetter::glyph(face f, int size, std::uint16_t code) {
+    auto* loaded = static_cast<TTF_Font*>(font(f, size));
+    rendered_glyph result;
+    int min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    SDL_assert_release(
+        TTF_GlyphMetrics(loaded, code, &min_x, &max_x, &min_y, &max_y, &result.advance) == 0);
+    SDL_Surface* rendered = TTF_RenderGlyph_Blended(loaded, code, SDL_Color{255, 255, 255, 255});
+    SDL_assert_release(rendered != nullptr);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(rendered);
+    SDL_assert_release(argb != nullptr);
+    result.width = argb->w;
+    result.height = argb->h;
+    for (int row = 0; row < argb->h; ++row) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(argb->pixels) + row * argb->pitch);
+        for (int column = 0; column < argb->w; ++column) {
+            result.coverage.push_back(static_cast<std::uint8_t>(line[column] >> 24));
+        }
+    }
+    SDL_FreeSurface(argb);
+    return result;
 }
 
 } // namespace kelmo::skingen

@@ -49,6 +49,14 @@ void plate(canvas& target, int x, int y, int w, int h, plate_colours colours, in
 
 enum class face { bold, book };
 
+// One character as SDL_ttf renders it alone: the pen at column 0, the line top at row 0.
+struct rendered_glyph {
+    int advance = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage; // width * height, 0 to 255
+};
+
 struct text_ink {
     char colour;
     std::string_view edge_ramp; // colours between the background and the ink, light to dark
@@ -74,6 +82,7 @@ class typesetter {
     // Breaks text into lines no wider than max_width, at blanks.
     [[nodiscard]] std::vector<std::string> wrap(face f, int size, std::string_view text,
                                                 int max_width);
+    [[nodiscard]] rendered_glyph glyph(face f, int size, std::uint16_t code);
 
   private:
     struct opened {

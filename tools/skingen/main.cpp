@@ -1,12 +1,13 @@
-// kelmo-skingen: paints the game's skins from the art in this folder.
-//   kelmo-skingen --out DIR      write the 46 files
-//   kelmo-skingen --check DIR    compare with the files in DIR, byte for byte
+// kelmo-skingen: paints the game's pictures and its glyph atlas from the sources in this folder.
+//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files) and ROOT/font/glyphs.bmp
+//   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
+#include "tools/skingen/glyphs.h"
 #include "tools/skingen/pictures.h"
 #include "tools/skingen/review.h"
 
-#include "platform/software/font.h"
+#include "platform/software/glyph_atlas.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -24,7 +25,7 @@ namespace {
 using namespace kelmo::skingen;
 
 struct encoded {
-    const skin* source;
+    std::string path; // under the repository root, UTF-8
     std::vector<std::uint8_t> bytes;
 };
 
@@ -53,7 +54,8 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: kelmo-skingen (--out DIR | --check DIR | --sheet FILE.png)...\n");
+    std::fprintf(stderr,
+                 "usage: kelmo-skingen (--out ROOT | --check ROOT | --sheet FILE.png)...\n");
     return 2;
 }
 
@@ -85,41 +87,46 @@ int main(int argc, char** argv) {
         const std::vector<skin> skins = paint_all(type);
         std::vector<encoded> files;
         for (const skin& each : skins) {
-            files.push_back({&each, encode_bmp(each.picture)});
+            files.push_back({"skins/" + each.file, encode_bmp(each.picture)});
             if (!sound(each, files.back().bytes)) {
                 result = 1;
             }
+        }
+        files.push_back({std::string(glyph_atlas_path), paint_glyph_atlas(type)});
+        const std::vector<std::uint8_t>& atlas_bytes = files.back().bytes;
+        if (const std::string problem = check_glyph_atlas(type, atlas_bytes); !problem.empty()) {
+            std::fprintf(stderr, "%s: %s\n", files.back().path.c_str(), problem.c_str());
+            result = 1;
         }
         for (const auto& [option, target] : tasks) {
             if (result != 0) {
                 break;
             }
+            const std::filesystem::path root = target;
             if (option == "--out") {
-                std::filesystem::create_directories(target);
                 for (const encoded& file : files) {
-                    std::ofstream out(std::filesystem::path(target) / file.source->file,
-                                      std::ios::binary);
+                    std::filesystem::create_directories((root / file.path).parent_path());
+                    std::ofstream out(root / file.path, std::ios::binary);
                     out.write(reinterpret_cast<const char*>(file.bytes.data()),
                               static_cast<std::streamsize>(file.bytes.size()));
                     if (!out) {
-                        std::fprintf(stderr, "cannot write %s\n", file.source->file.c_str());
+                        std::fprintf(stderr, "cannot write %s\n", file.path.c_str());
                         result = 1;
                     }
                 }
             } else if (option == "--check") {
                 for (const encoded& file : files) {
-                    if (read_file(std::filesystem::path(target) / file.source->file) !=
-                        file.bytes) {
-                        std::fprintf(stderr, "differs from the generator: %s\n",
-                                     file.source->file.c_str());
+                    if (read_file(root / file.path) != file.bytes) {
+                        std::fprintf(stderr, "differs from the generator: %s\n", file.path.c_str());
                         result = 1;
                     }
                 }
                 if (result == 0) {
-                    std::printf("all %zu skins match\n", files.size());
+                    std::printf("all %zu skins and the glyph atlas match\n", skins.size());
                 }
             } else {
-                const std::string problem = write_contact_sheet(skins, target);
+                const std::string problem = write_contact_sheet(
+                    skins, kelmo::decode_glyph_atlas(atlas_bytes).value(), target);
                 if (!problem.empty()) {
                     std::fprintf(stderr, "%s\n", problem.c_str());
                     result = 1;
@@ -127,7 +134,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    kelmo::release_text_font();
     TTF_Quit();
     SDL_Quit();
     return result;

@@ -1,7 +1,5 @@
 #include "tools/skingen/review.h"
 
-#include "platform/software/font.h"
-
 #include <png.h>
 
 #include <algorithm>
@@ -27,10 +25,8 @@ struct page {
                    static_cast<std::size_t>(x)] = colour;
         }
     }
-    void text(int x, int y, const std::string& words, rgb colour) {
-        if (text_font_ready()) {
-            draw_text_on({pixels.data(), width, height}, x, y, words, colour);
-        }
+    void text(const glyph_atlas& glyphs, int x, int y, const std::string& words, rgb colour) {
+        draw_text_on(glyphs, {pixels.data(), width, height}, x, y, words, colour);
     }
 };
 
@@ -78,7 +74,8 @@ std::string write_png(const page& image, const std::string& file) {
 
 } // namespace
 
-std::string write_contact_sheet(const std::vector<skin>& skins, const std::string& file) {
+std::string write_contact_sheet(const std::vector<skin>& skins, const glyph_atlas& glyphs,
+                                const std::string& file) {
     constexpr int columns = 4;
     constexpr int column_width = 370;
     constexpr int picture_room_w = 350;
@@ -143,8 +140,8 @@ std::string write_contact_sheet(const std::vector<skin>& skins, const std::strin
             size += zoom > 0 ? "   (shown x" + std::to_string(zoom) + ")"
                              : "   (shown 1/" + std::to_string(-zoom) + ")";
         }
-        sheet.text(x, y, size, {250, 230, 140});
-        sheet.text(x, y + 16, each.file, {240, 240, 240});
+        sheet.text(glyphs, x, y, size, {250, 230, 140});
+        sheet.text(glyphs, x, y + 16, each.file, {240, 240, 240});
         if (at % columns == columns - 1 || at + 1 == order.size()) {
             y += row_heights[at / columns];
         }

@@ -1,6 +1,6 @@
-# Desktop menu entry and icon for the SDL game; the game and its skins are installed beside it
-# by the root rules, under the data folder that the skins lookup searches.
+# Desktop menu entry and icon for the SDL game. They go under the shared data root, where
+# desktops look for them, even when the game's own data folder is moved (share/games on Debian).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelmo.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kelmo.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
