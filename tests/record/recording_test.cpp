@@ -160,6 +160,31 @@ TEST(recording, holds_what_the_game_read_frame_by_frame) {
     EXPECT_EQ(commented[commented.size() - 2], "# end=program");
 }
 
+// The desktop asks the game to end (SIGTERM): the frame whose flip saw it is the last, and the
+// recording says so with an end line before it, so that the replay ends there too.
+TEST(recording, holds_the_desktops_request_to_end) {
+    scratch_folder folder;
+    const recorded_run recorded =
+        record("skins " + skins_folder + "\nframes 3\nend\nframes 4\n", folder / "game.replay");
+    EXPECT_EQ(recorded.recorder_errors, "");
+    const auto body = body_of(recorded.recording);
+    const std::vector<std::string> expected = {"skins " + skins_folder, "frames 3", "end",
+                                               "frames 1", "# final state of the recorded game"};
+    ASSERT_GE(body.size(), expected.size()) << recorded.recording;
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + expected.size()), expected)
+        << recorded.recording;
+    const auto final_state = replay::recorded_final_state(recorded.recording);
+    ASSERT_TRUE(final_state.has_value());
+    EXPECT_EQ(final_state->front(), "frame=4");
+    EXPECT_EQ((*final_state)[final_state->size() - 2], "end=program");
+
+    const run_result replayed = run(parsed(recorded.recording));
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    const std::string final_dump = replayed.out.substr(replayed.out.rfind("frame="));
+    const auto final_lines = lines_of(final_dump);
+    EXPECT_EQ(std::vector<std::string>(final_lines.begin(), final_lines.end()), *final_state);
+}
+
 TEST(recording, leaves_the_usual_pictures_unnamed) {
     scratch_folder folder;
     const recorded_run recorded = record("frames 2\n", folder / "game.replay");
@@ -389,11 +414,14 @@ TEST(spoilt_recording, is_refused_by_both_programs_before_anything_runs) {
 TEST(playing, passes_over_shot_and_skins_lines_and_says_so_once) {
     scratch_folder folder;
     const auto file = folder / "shots.replay";
+    // A shot names a plain file; played from the scratch folder, that is where it would land.
     const auto shot = folder / "a.png";
-    write_file(file, "skins /nowhere\nshot " + shot.string() + "\nshot " + shot.string() +
-                         "\nframes 1\n");
+    write_file(file, "skins /nowhere\nshot a.png\nshot a.png\nframes 1\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "");
     const program_run played =
         run_program(std::string("'") + KELMO_EXE + "' --play '" + file.string() + "'", folder);
+    std::filesystem::current_path(before);
     const std::string note = file.string() + ": shot and skins lines are passed over";
     const std::size_t first = played.err.find(note);
     EXPECT_NE(first, std::string::npos) << played.err;
