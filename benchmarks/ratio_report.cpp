@@ -53,11 +53,10 @@ void ratio_report::Finalize() {
         const char* name;
         double limit;
     };
-    const against_floor budgets[] = {{names::main_menu_frame, 1.2},
-                                     {names::farm_frame_quiet, 1.2},
-                                     {names::farm_frame_busy, 1.5},
-                                     {names::text_pass, 0.05},
-                                     {names::farm_frame_still, 0.05}};
+    const against_floor budgets[] = {
+        {names::main_menu_frame, 1.2},   {names::farm_frame_quiet, 1.2},
+        {names::farm_frame_busy, 1.5},   {names::text_pass, 0.05},
+        {names::farm_frame_still, 0.05}, {names::record_busy_frame, 0.01}};
     for (const auto& [name, limit] : budgets) {
         const figure* f = find(name);
         if (f == nullptr || floor == nullptr) {
@@ -99,6 +98,13 @@ void ratio_report::Finalize() {
                          "target <= 1.10 %s\n",
                          frames, replay->cpu_ns / 1e9, ratio, frames, names::farm_frame_still,
                          verdict(ratio <= 1.10));
+        }
+    }
+    if (const figure* hour = find(names::recording_one_hour); hour != nullptr) {
+        const auto it = hour->counters.find(names::bytes_counter);
+        if (it != hour->counters.end()) {
+            std::fprintf(out, "one hour of random play recorded: %.0f bytes, target < 1 MB %s\n",
+                         it->second, verdict(it->second < 1e6));
         }
     }
     std::fflush(out);

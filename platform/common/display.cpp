@@ -67,7 +67,7 @@ void flip_screen() {
     if (p.trace != nullptr) {
         std::fprintf(p.trace, "flip_screen\n");
     }
-    backend::pump_events(p.events);
+    backend::pump_events(p.ignoring_live_input ? p.live_events : p.events);
     platform_control::take_window_events();
     // Once the desktop has asked to end, nothing more is shown: the window is about to go.
     if (p.screen_open && p.display.active && !p.events.end_requested) {
@@ -85,7 +85,11 @@ void flip_screen() {
 }
 
 bool end_requested() {
-    return the_platform().events.end_requested;
+    platform_state& p = the_platform();
+    if (p.observer != nullptr && p.events.end_requested) {
+        p.reading.end_requested = true;
+    }
+    return p.events.end_requested;
 }
 
 void release_display() {

@@ -2,10 +2,6 @@
 // shared platform's own controls (platform/common/control.h).
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/events.h"
-
-#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,8 +10,6 @@
 namespace kelmo::headless {
 
 struct machine {
-    std::bitset<facility_count> failing; // by facility
-    local_time clock{2026, 1, 1, 12, 0, 0};
     std::FILE* messages = stdout;
     // The page the last flip showed; nullptr before the first.
     const std::uint32_t* shown = nullptr;

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """End-to-end runs of the real kelmo on a private Xvfb server, driven with xdotool.
 
-usage: kelmo_e2e.py --kelmo PATH [--skins DIR] --pictures DIR [--count-presents LIBRARY] CASE
+usage: kelmo_e2e.py --kelmo PATH [--skins DIR] --pictures DIR [--count-presents LIBRARY]
+                   [--kelmo-replay PATH] CASE
 
 Without --skins the game runs from / and must find its pictures itself, as an installed one does.
 Where the window shows the game's picture unscaled, the screen must show the golden pictures of
 the replay tests (--pictures: tests/replays) pixel for pixel, with the pointer where they have it.
+The recording cases check their recordings with kelmo-replay (--kelmo-replay).
 """
 
 import argparse
 import os
 import pathlib
+import shutil
 import signal
 import struct
 import subprocess
@@ -19,8 +22,7 @@ import tempfile
 import time
 
 from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, Letterbox, Picture, check,
-                      click,
-                      game, hold_key, session, signal_name, wait_for)
+                      click, game, hold_key, session, signal_name, wait_for)
 
 # Picture positions of the main menu's start button and of the farmer's first place.
 START_BUTTON = (225, 200)
@@ -553,6 +555,137 @@ def presents_per_second(counter, seconds):
     return (presents_after - presents) / (end - start)
 
 
+def final_state(text):
+    """The lines of the last dump and its end lines, as kelmo-replay and kelmo --play print."""
+    lines = text.splitlines()
+    starts = [i for i, line in enumerate(lines) if line.startswith("frame=")]
+    check(starts, f"no final state printed: {text[-300:]!r}")
+    return lines[starts[-1]:]
+
+
+def recorded_final_state(recording):
+    lines = recording.splitlines()
+    check("# final state of the recorded game" in lines, "the recording has no final state")
+    rest = lines[lines.index("# final state of the recorded game") + 1:]
+    return [line[2:] if line.startswith("# ") else line[1:] for line in rest]
+
+
+def play_session(display, window):
+    """Start, a purchase, walk, plow, sow, water, harvest, away and back, a sale, the menu."""
+    start_farm(display)
+    click(display, 1185, 200)  # buy seeds
+    display.xdotool("mousemove", "--sync", *QUIET_CORNER)
+    hold_key(display, "Right", 0.4)
+    for key in ("a", "s", "w", "e"):
+        hold_key(display, key, 0.15)
+        settle()
+    display.start_helper(["xmessage", "-name", "elsewhere", "-geometry", "+0+0", "elsewhere"])
+    other = wait_for(lambda: display.shown("elsewhere"), 10, "the other window")[0]
+    display.xdotool("windowfocus", "--sync", other[0])
+    settle()
+    display.xdotool("windowfocus", "--sync", window)
+    settle()
+    hold_key(display, "Left", 0.4)
+    display.xdotool("mousemove", "--sync", 1185, 270)  # sell goods, held
+    display.xdotool("mousedown", 1)
+    time.sleep(0.3)
+    display.xdotool("mouseup", 1)
+    hold_key(display, "Escape", 0.15)
+    click(display, 635, 395)  # the in-game menu's key page
+    click(display, 635, 670)  # and back
+    display.xdotool("mousemove", "--sync", *QUIET_CORNER)
+    settle()
+
+
+def case_record_and_play(args):
+    folder = tempfile.mkdtemp(prefix="kelmo-e2e-record-")
+    recording_file = os.path.join(folder, "session.replay")
+    try:
+        with session() as display:
+            with game(display, args.kelmo, args.skins, args=("--record", recording_file),
+                      folder=folder) as running:
+                window = greet_and_enter(display, running)
+                display.xdotool("windowfocus", "--sync", window)
+                display.xdotool("mousemove", "--sync", *QUIET_CORNER)
+                wait_for_menu(display)
+                started = time.monotonic()
+                play_session(display, window)
+                display.xdotool("keydown", "0")
+                code = running.wait_exit(3)
+                display.xdotool("keyup", "0")
+                took = time.monotonic() - started
+                check(code == 0, f"kelmo --record ended with {signal_name(code)}")
+                check(running.stderr() == "", f"kelmo --record said {running.stderr()!r}")
+
+            recording = pathlib.Path(recording_file).read_text()
+            recorded = recorded_final_state(recording)
+            for line in ("game_running=1", "end=program", "exit_code=0"):
+                check(line in recorded, f"the recorded final state lacks {line}: {recorded}")
+            body = [line for line in recording.splitlines() if not line.startswith("#")]
+            for start in ("pointer ", "clock ", "random ", "focus out", "focus in"):
+                check(any(line.startswith(start) for line in body),
+                      f"the recording has no {start!r} line")
+            held = {key for line in body if line.startswith("frames ")
+                    for key in line.split()[2:]}
+            for key in ("right", "left", "a", "s", "w", "e", "esc", "lmb", "0"):
+                check(key in held, f"the recording never holds {key}: {sorted(held)}")
+
+            checked = subprocess.run([args.kelmo_replay, "--check", recording_file], cwd=folder,
+                                     capture_output=True, text=True, timeout=60)
+            check(checked.returncode == 0,
+                  f"kelmo-replay --check exited {checked.returncode}: {checked.stderr}")
+
+            # Played back in the window, with live input that must change nothing.
+            with game(display, args.kelmo, args.skins, args=("--play", recording_file),
+                      folder=folder) as playing:
+                greet_and_enter(display, playing)
+                hold_key(display, "Left", 0.3)
+                click(display, START_BUTTON[0] + 10, START_BUTTON[1] + 10)
+                hold_key(display, "Escape", 0.15)
+                code = playing.wait_exit(took + 15)
+                check(code == 0, f"kelmo --play ended with {signal_name(code)}")
+                check(playing.stderr() == "", f"kelmo --play said {playing.stderr()!r}")
+                played = final_state(playing.stdout())
+                check(played == recorded, "kelmo --play ended in another state: "
+                      f"{sorted(set(played) ^ set(recorded))}")
+
+            # The key 0 ends a playback at once.
+            with game(display, args.kelmo, args.skins, args=("--play", recording_file),
+                      folder=folder) as playing:
+                greet_and_enter(display, playing)
+                time.sleep(1.0)
+                display.xdotool("keydown", "0")
+                pressed = time.monotonic()
+                code = playing.wait_exit(3)
+                display.xdotool("keyup", "0")
+                check(code == 0, f"the key 0 ended kelmo --play with {signal_name(code)}")
+                check(time.monotonic() - pressed < 1.0, "the key 0 took too long to end it")
+                check(final_state(playing.stdout())[-2:] == ["end=script", "exit_code=0"],
+                      f"a stopped playback printed {playing.stdout()[-80:]!r}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_record_where_it_cannot(args):
+    for target, reason in (("/nonexistent-kelmo/session.replay", "cannot record: "),
+                           ("/dev/full", "recording stopped: No space left on device")):
+        with session() as display, game(display, args.kelmo, args.skins,
+                                        args=("--record", target)) as running:
+            greet_and_enter(display, running)
+            display.xdotool("mousemove", "--sync", *QUIET_CORNER)
+            menu = wait_for_menu(display)
+            start_farm(display)
+            check(changed_share(menu, display.screenshot()) > 0.25,
+                  f"the start click did nothing while recording to {target}")
+            display.xdotool("keydown", "0")
+            code = running.wait_exit(3)
+            display.xdotool("keyup", "0")
+            check(code == 0, f"kelmo --record {target} ended with {signal_name(code)}")
+            said = running.stderr().splitlines()
+            check(len(said) == 1 and said[0].startswith(f"{target}: ") and reason in said[0],
+                  f"kelmo --record {target} said {said}")
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
@@ -563,6 +696,7 @@ def main():
     parser.add_argument("--skins")
     parser.add_argument("--pictures", required=True)
     parser.add_argument("--count-presents", help="tools/count_presents.cpp, built")
+    parser.add_argument("--kelmo-replay")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     try:

@@ -347,25 +347,30 @@ class Game:
     """kelmo started in a folder of its own that holds the repository's skins and glyphs; without
     skins, started from / as a desktop might start it, so an installed game must find its own."""
 
-    def __init__(self, display, kelmo, skins, extra_env=None, env=None):
-        self.folder = tempfile.mkdtemp(prefix="kelmo-e2e-")
+    def __init__(self, display, kelmo, skins, extra_env=None, env=None, args=(), folder=None):
+        self.own_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="kelmo-e2e-")
         working_folder = "/"
         if skins is not None:
             skins = pathlib.Path(skins).resolve()
-            os.symlink(skins, os.path.join(self.folder, "skins"))
-            os.symlink(skins.parent / "font", os.path.join(self.folder, "font"))
+            for name, target in (("skins", skins), ("font", skins.parent / "font")):
+                if not os.path.lexists(os.path.join(self.folder, name)):
+                    os.symlink(target, os.path.join(self.folder, name))
             working_folder = self.folder
         environment = dict(display.env if display else env)
         environment["SDL_AUDIODRIVER"] = "dummy"
         environment.update(extra_env or {})
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
-        with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([os.path.abspath(kelmo)], cwd=working_folder,
-                                            env=environment, stdout=subprocess.DEVNULL,
-                                            stderr=stderr)
+        self.stdout_path = os.path.join(self.folder, "stdout.txt")
+        with open(self.stderr_path, "wb") as stderr, open(self.stdout_path, "wb") as stdout:
+            self.process = subprocess.Popen([os.path.abspath(kelmo), *args], cwd=working_folder,
+                                            env=environment, stdout=stdout, stderr=stderr)
 
     def stderr(self):
         return pathlib.Path(self.stderr_path).read_text(errors="replace")
+
+    def stdout(self):
+        return pathlib.Path(self.stdout_path).read_text(errors="replace")
 
     def running(self):
         return self.process.poll() is None
@@ -378,7 +383,8 @@ class Game:
 
     def close(self):
         stop_process(self.process)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 @contextlib.contextmanager
@@ -391,8 +397,9 @@ def session(width=1400, height=1050, dummy_driver=False):
 
 
 @contextlib.contextmanager
-def game(display, kelmo, skins, extra_env=None, env=None):
-    running = Game(display, kelmo, skins, extra_env, env)
+def game(display, kelmo, skins, extra_env=None, env=None, args=(), folder=None):
+    """folder: where kelmo runs, kept afterwards; by default a folder of its own, removed."""
+    running = Game(display, kelmo, skins, extra_env, env, args, folder)
     try:
         yield running
     finally:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string_view>
 
@@ -61,6 +62,7 @@ class writer {
     // Splits at every dump point, so dumps land exactly on multiples of dump_every.
     void frames(std::int64_t count, std::string_view keys) {
         count = std::min(count, left_);
+        follow_farmer(count, keys);
         while (count > 0) {
             const std::int64_t to_dump = dump_every_ - run_ % dump_every_;
             const std::int64_t now = std::min(count, to_dump);
@@ -85,7 +87,23 @@ class writer {
 
     std::string take() { return std::move(script_); }
 
+    // Where the farmer would be if every frame so far had been a farm frame in the foreground.
+    spot farmer() const { return farmer_; }
+
   private:
+    void follow_farmer(std::int64_t count, std::string_view keys) {
+        const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(count, 100000) * 5);
+        std::size_t at = 0;
+        while (at < keys.size()) {
+            const std::size_t end = std::min(keys.find(' ', at), keys.size());
+            const std::string_view key = keys.substr(at, end - at);
+            farmer_.x += key == "right" ? step : key == "left" ? -step : 0;
+            farmer_.y += key == "down" ? step : key == "up" ? -step : 0;
+            at = end + 1;
+        }
+    }
+
+    spot farmer_{700, 525};
     std::mt19937 random_;
     std::int64_t left_;
     std::int64_t dump_every_;
@@ -116,10 +134,28 @@ void free_pointer(writer& w) {
     w.pointer(x, y);
 }
 
+// Back towards the house by the arrow keys: across, then up or down.
+void walk_home(writer& w) {
+    const spot home = farmer_spots[w.upto(1)];
+    const spot now = w.farmer();
+    const std::int32_t across = (home.x - now.x) / 5;
+    const std::int32_t down = (home.y - now.y) / 5;
+    if (across != 0) {
+        w.frames(std::min(std::abs(across), 400), across > 0 ? "right" : "left");
+    }
+    if (down != 0) {
+        w.frames(std::min(std::abs(down), 400), down > 0 ? "down" : "up");
+    }
+}
+
+// Scancodes of keys the game never asks about: 1 2, Tab, left Shift, Space, F12, right Alt.
+constexpr std::array<std::string_view, 7> unread_keys = {"2", "3", "15", "42", "57", "88", "184"};
+
 } // namespace
 
 std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int64_t dump_every,
-                               const std::string& skins_folder) {
+                               const std::string& skins_folder, session_kind kind) {
+    const bool player_only = kind == session_kind::player_only;
     writer w(seed, frames, dump_every);
     w.line("skins " + skins_folder);
     w.pointer(226, 201);
@@ -128,9 +164,15 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
         switch (w.upto(11)) {
         case 0:
         case 1:
-        case 2:
-            w.frames(w.between(1, 60), arrows(w));
+        case 2: {
+            std::string keys = arrows(w);
+            if (player_only && w.upto(3) == 0) {
+                keys += ' ';
+                keys += unread_keys[w.upto(unread_keys.size() - 1)];
+            }
+            w.frames(w.between(1, 60), keys);
             break;
+        }
         case 3:
         case 4: {
             // A farm key on its own or while walking, then let go so its latch is released.
@@ -160,7 +202,12 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
             w.frames(w.between(1, 20), w.upto(3) == 0 ? "lmb" : "");
             break;
         case 9: {
-            // The farmer jumps back near the house now and then, so trades keep happening.
+            // The farmer comes back near the house now and then, so trades keep happening.
+            if (player_only) {
+                walk_home(w);
+                w.frames(1, "");
+                break;
+            }
             const spot at = w.upto(1) == 0 ? farmer_spots[w.upto(farmer_spots.size() - 1)]
                                            : spot{w.between(0, 1340), w.between(0, 970)};
             w.line("set player.x " + std::to_string(at.x));
@@ -181,7 +228,7 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
             break;
         default:
             // Stock runs low in long play; a top-up keeps the shop and the plots busy.
-            if (w.upto(7) == 0) {
+            if (!player_only && w.upto(7) == 0) {
                 w.line("set inventory.gold " + std::to_string(w.between(0, 40)));
                 w.line("set inventory.seeds " + std::to_string(w.between(0, 5)));
                 w.line("set inventory.water " + std::to_string(w.between(0, 5)));
@@ -189,6 +236,9 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
             w.frames(w.between(1, 30), "");
             break;
         }
+    }
+    if (player_only && w.upto(2) == 0) {
+        w.line("frames 1 0");
     }
     return w.take();
 }

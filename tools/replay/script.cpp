@@ -272,4 +272,22 @@ std::variant<script, parse_error> parse_script(std::string_view text) {
     return result;
 }
 
+std::string_view facility_name(facility which) {
+    for (const auto& [name, named] : facility_names) {
+        if (named == which) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string_view key_name(int scancode) {
+    for (const auto& [name, code] : key_names) {
+        if (code == scancode) {
+            return name;
+        }
+    }
+    return {};
+}
+
 } // namespace kelmo::replay

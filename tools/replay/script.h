@@ -75,4 +75,10 @@ constexpr std::size_t max_random_values = 1'000'000; // queued by the whole scri
 // The whole script, or the first fault found in it.
 std::variant<script, parse_error> parse_script(std::string_view text);
 
+// The name that frames lines give this key ("esc", "up", ...); empty for a key written as its
+// number.
+std::string_view key_name(int scancode);
+// The name that fail lines give this facility.
+std::string_view facility_name(facility which);
+
 } // namespace kelmo::replay
