@@ -13,8 +13,11 @@
 #include "platform/display.h"
 #include "platform/headless/control.h"
 #include "platform/input.h"
+#include "platform/random.h"
 #include "platform/software/scaler.h"
 #include "platform/text.h"
+#include "tests/hardening/random_play.h"
+#include "tools/replay/recording.h"
 #include "tools/replay/runner.h"
 #include "tools/replay/script.h"
 
@@ -174,11 +177,12 @@ void main_menu_with_panel(game_state& state) {
 // A few frames first, so that every page and picture has been touched once.
 constexpr int warm_up_frames = 8;
 
-template <void (*set_up)(game_state&), void (*each_frame)(game_state&) = nullptr>
-void frame_benchmark(benchmark::State& bench) {
-    game_state state;
+// A started game, set up for one benchmark and past its first few frames; false (with the
+// benchmark marked failed) when the game did not start.
+template <void (*set_up)(game_state&), void (*each_frame)(game_state&)>
+bool warmed_up_game(benchmark::State& bench, game_state& state) {
     if (!start_game(bench, state)) {
-        return;
+        return false;
     }
     set_up(state);
     for (int i = 0; i < warm_up_frames; ++i) {
@@ -186,6 +190,15 @@ void frame_benchmark(benchmark::State& bench) {
             each_frame(state);
         }
         run_frame(state);
+    }
+    return true;
+}
+
+template <void (*set_up)(game_state&), void (*each_frame)(game_state&) = nullptr>
+void frame_benchmark(benchmark::State& bench) {
+    game_state state;
+    if (!warmed_up_game<set_up, each_frame>(bench, state)) {
+        return;
     }
     const game_state before = state;
     const std::uint64_t allocations_before = allocations_so_far();
@@ -213,13 +226,8 @@ void frame_benchmark(benchmark::State& bench) {
 template <void (*set_up)(game_state&), void (*each_frame)(game_state&)>
 void scaled_present(benchmark::State& bench) {
     game_state state;
-    if (!start_game(bench, state)) {
+    if (!warmed_up_game<set_up, each_frame>(bench, state)) {
         return;
-    }
-    set_up(state);
-    for (int i = 0; i < warm_up_frames; ++i) {
-        each_frame(state);
-        run_frame(state);
     }
     constexpr int cycle = 6;
     const headless::machine& machine = headless::the_machine();
@@ -385,6 +393,124 @@ void replay_quiet_farm(benchmark::State& bench) {
     bench.counters[names::frames_counter] = double(frames);
 }
 
+// A scratch file, removed with the object.
+struct scratch_file {
+    fs::path path = fs::temp_directory_path() / ("kelmo-bench-" + std::to_string(::getpid()));
+    ~scratch_file() {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+};
+
+// What recording adds to a busy frame, and an upper bound of it: the reads of a busy farm frame
+// (its key, button, pointer, clock and random calls, but none of its drawing) with a recorder
+// taking them. Every frame the pointer moves, so each writes lines; the walking keys change
+// every 7 frames, the clock every 60 and a crop is drawn every 30. The recording goes to a
+// file, written once every 60 frames as in play.
+void record_busy_frame(benchmark::State& bench) {
+    game_state state;
+    if (!start_game(bench, state)) {
+        return;
+    }
+    busy_farm(state);
+    const scratch_file file;
+    replay::recorder recorder(file.path, stderr);
+    input_events& input = platform_control::pending_input();
+    local_time clock{2026, 1, 1, 9, 0, 0};
+    std::int64_t frame = 0;
+    const std::uint64_t allocations_before = allocations_so_far();
+    for (auto _ : bench) {
+        ++frame;
+        input.pointer.x = 1100 + static_cast<std::int32_t>(frame % 50);
+        if (frame % 7 == 0) {
+            input.keys_held.flip(key_arrow_up);
+        }
+        if (frame % 60 == 0) {
+            clock.second = (clock.second + 1) % 60;
+            platform_control::set_clock(clock);
+        }
+        poll_keyboard();
+        poll_mouse();
+        // As many reads of each kind as a busy farm frame makes, at the least.
+        for (const int key : {key_arrow_up, key_arrow_down, key_arrow_left, key_arrow_right, key_a,
+                              key_s, key_w, key_e, key_esc, key_s, key_a, key_w, key_esc, key_0}) {
+            benchmark::DoNotOptimize(key_down(key));
+        }
+        for (int i = 0; i < 20; ++i) {
+            benchmark::DoNotOptimize(cursor_position());
+        }
+        benchmark::DoNotOptimize(mouse_button_down(left_mouse_button));
+        benchmark::DoNotOptimize(mouse_button_down(left_mouse_button));
+        benchmark::DoNotOptimize(local_time_now());
+        if (frame % 30 == 0) {
+            benchmark::DoNotOptimize(random_upto(2));
+        }
+    }
+    bench.counters[names::allocations_counter] = benchmark::Counter(
+        double(allocations_so_far() - allocations_before), benchmark::Counter::kAvgIterations);
+    recorder.finish(state, run_end::script);
+    std::error_code error;
+    bench.counters[names::bytes_counter] = benchmark::Counter(
+        double(fs::file_size(file.path, error)), benchmark::Counter::kAvgIterations);
+}
+
+// The clock shown moves on by a second every 60 frames, as in an hour of play.
+void tick_clock(replay::script& commands) {
+    std::vector<replay::script_line> lines;
+    std::int64_t frame = 0;
+    int second = 0;
+    for (const replay::script_line& line : commands.lines) {
+        const auto* frames = std::get_if<replay::run_frames>(&line.what);
+        if (frames == nullptr) {
+            lines.push_back(line);
+            continue;
+        }
+        for (std::int64_t left = frames->count; left > 0;) {
+            const std::int64_t count = std::min(left, 60 - frame % 60);
+            lines.push_back(line);
+            std::get<replay::run_frames>(lines.back().what).count = count;
+            frame += count;
+            left -= count;
+            if (frame % 60 == 0) {
+                ++second;
+                local_time time;
+                time.hour = 8 + second / 3600;
+                time.minute = second / 60 % 60;
+                time.second = second % 60;
+                lines.push_back(line);
+                lines.back().what = replay::set_clock{time};
+            }
+        }
+    }
+    commands.lines = std::move(lines);
+}
+
+// One hour of random play at 60 frames a second, recorded: how large the file grows. Random
+// play presses, clicks and moves the pointer far more often than a person does.
+void recording_one_hour(benchmark::State& bench) {
+    constexpr std::int64_t frames = 60 * 60 * 60;
+    const std::string text =
+        hardening::random_play_script(20260101, frames, frames + 1, (source_dir / "skins").string(),
+                                      hardening::session_kind::player_only);
+    auto parsed = replay::parse_script(text);
+    auto* commands = std::get_if<replay::script>(&parsed);
+    if (commands == nullptr) {
+        bench.SkipWithError("the random play does not parse");
+        return;
+    }
+    tick_clock(*commands);
+    const scratch_file file;
+    for (auto _ : bench) {
+        replay::recorder recorder(file.path, stderr);
+        replay::run_settings settings;
+        settings.record = &recorder;
+        replay::run_script(*commands, "one hour", nowhere(), stderr, settings);
+    }
+    std::error_code error;
+    bench.counters[names::bytes_counter] = double(fs::file_size(file.path, error));
+    bench.counters[names::frames_counter] = double(frames);
+}
+
 } // namespace
 
 } // namespace kelmo::bench
@@ -416,6 +542,11 @@ void register_benchmarks() {
         ->Repetitions(1)
         ->Unit(benchmark::kMillisecond);
     RegisterBenchmark(names::replay_quiet_farm, replay_quiet_farm)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+    frame(names::record_busy_frame, record_busy_frame);
+    RegisterBenchmark(names::recording_one_hour, recording_one_hour)
         ->Iterations(1)
         ->Repetitions(1)
         ->Unit(benchmark::kMillisecond);

@@ -17,6 +17,9 @@ inline constexpr const char* scaled_present_walking = "ScaledPresentWalking";
 inline constexpr const char* scaled_present_whole = "ScaledPresentWhole";
 inline constexpr const char* steady_farm_allocations = "SteadyFarmAllocations";
 inline constexpr const char* replay_quiet_farm = "ReplayQuietFarm";
+inline constexpr const char* record_busy_frame = "RecordBusyFrame";
+inline constexpr const char* recording_one_hour = "RecordingOneHour";
+inline constexpr const char* bytes_counter = "bytes";
 inline constexpr const char* allocations_counter = "allocations";
 inline constexpr const char* frames_counter = "frames";
 } // namespace names

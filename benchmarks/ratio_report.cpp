@@ -60,7 +60,8 @@ void ratio_report::Finalize() {
                                      {names::text_pass, 0.05},
                                      {names::farm_frame_still, 0.05},
                                      {names::scaled_present_still, 0.05},
-                                     {names::scaled_present_walking, 0.3}};
+                                     {names::scaled_present_walking, 0.3},
+                                     {names::record_busy_frame, 0.01}};
     for (const auto& [name, limit] : budgets) {
         const figure* f = find(name);
         if (f == nullptr || floor == nullptr) {
@@ -102,6 +103,13 @@ void ratio_report::Finalize() {
                          "target <= 1.10 %s\n",
                          frames, replay->cpu_ns / 1e9, ratio, frames, names::farm_frame_still,
                          verdict(ratio <= 1.10));
+        }
+    }
+    if (const figure* hour = find(names::recording_one_hour); hour != nullptr) {
+        const auto it = hour->counters.find(names::bytes_counter);
+        if (it != hour->counters.end()) {
+            std::fprintf(out, "one hour of random play recorded: %.0f bytes, target < 1 MB %s\n",
+                         it->second, verdict(it->second < 1e6));
         }
     }
     std::fflush(out);

@@ -14,7 +14,7 @@ function(kelmo_layer target)
             file(MAKE_DIRECTORY "${root}/platform")
             file(GLOB api_headers RELATIVE "${PROJECT_SOURCE_DIR}/platform"
                  "${PROJECT_SOURCE_DIR}/platform/*.h")
-            list(REMOVE_ITEM api_headers backend.h events.h)
+            list(REMOVE_ITEM api_headers backend.h events.h key_positions.h)
             foreach(header IN LISTS api_headers)
                 file(CREATE_LINK "${PROJECT_SOURCE_DIR}/platform/${header}"
                      "${root}/platform/${header}" SYMBOLIC)
@@ -22,7 +22,7 @@ function(kelmo_layer target)
         elseif(seen STREQUAL "platform-seam")
             # What a face and the shared platform calls agree on.
             file(MAKE_DIRECTORY "${root}/platform")
-            foreach(header backend.h events.h)
+            foreach(header backend.h events.h key_positions.h)
                 file(CREATE_LINK "${PROJECT_SOURCE_DIR}/platform/${header}"
                      "${root}/platform/${header}" SYMBOLIC)
             endforeach()

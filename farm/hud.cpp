@@ -1,8 +1,8 @@
 #include "farm/hud.h"
 
 #include "core/catalogue.h"
-#include "core/ui.h"
 #include "core/time_format.h"
+#include "core/ui.h"
 #include "platform/text.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "game/command_line.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,28 +14,50 @@ namespace kelmo {
 namespace {
 
 // Every option kelmo knows; the parser and the usage text read only this table. An option with
-// a value_name takes the next argument as its value.
+// a value_name takes the next argument as its value. apply returns what was wrong, or nothing.
 struct option {
     std::string_view name;
     std::string_view value_name;
     std::string_view help;
-    void (*apply)(command_line& request, std::string_view value);
+    std::string (*apply)(command_line& request, std::string_view value);
 };
 
-void set_action(command_line& request, command_line::action what) {
+std::string set_action(command_line& request, command_line::action what) {
     if (request.what == command_line::action::play) {
         request.what = what;
     }
+    return {};
+}
+
+// Records into a file, or plays one back: one file, and not both.
+std::string set_file(command_line& request, std::optional<std::string> command_line::*file,
+                     std::string_view name, std::string_view value) {
+    if (request.*file) {
+        return std::string(name) + " zweimal angegeben";
+    }
+    request.*file = std::string(value);
+    if (request.record_file && request.play_file) {
+        return "--record und --play schließen einander aus";
+    }
+    return {};
 }
 
 constexpr option options[] = {
     {"--help", "", "diese Hilfe zeigen",
      [](command_line& request, std::string_view) {
-         set_action(request, command_line::action::help);
+         return set_action(request, command_line::action::help);
      }},
     {"--version", "", "Name und Version zeigen",
      [](command_line& request, std::string_view) {
-         set_action(request, command_line::action::version);
+         return set_action(request, command_line::action::version);
+     }},
+    {"--record", "DATEI", "das Spiel in DATEI aufzeichnen",
+     [](command_line& request, std::string_view file) {
+         return set_file(request, &command_line::record_file, "--record", file);
+     }},
+    {"--play", "DATEI", "die Aufzeichnung in DATEI abspielen (0 beendet sie)",
+     [](command_line& request, std::string_view file) {
+         return set_file(request, &command_line::play_file, "--play", file);
      }},
 };
 
@@ -47,7 +71,10 @@ const option* find_option(std::string_view name) {
 }
 
 command_line usage_error(std::string error) {
-    return {command_line::action::usage_error, std::move(error)};
+    command_line request;
+    request.what = command_line::action::usage_error;
+    request.error = std::move(error);
+    return request;
 }
 
 void print_usage(std::FILE* to) {
@@ -96,7 +123,9 @@ command_line parse_command_line(int argc, const char* const* argv) {
             }
             value = argv[++at];
         }
-        known->apply(request, value);
+        if (std::string error = known->apply(request, value); !error.empty()) {
+            return usage_error(std::move(error));
+        }
     }
     return request;
 }

@@ -36,7 +36,9 @@ bool run_frame(game_state& state) {
     }
     draw_pointer();
     flip_screen();
-    return !(state.quit_requested == 1 || key_down(key_0));
+    // The desktop's request to end (a signal) ends the loop as the key 0 does, so the game goes
+    // out through its own shutdown.
+    return !(state.quit_requested == 1 || key_down(key_0) || end_requested());
 }
 
 void frame_loop(game_state& state) {

@@ -7,7 +7,8 @@ namespace kelmo {
 
 // Runs frames until a frame ends the game.
 void frame_loop(game_state& state);
-// One whole frame; false when the game ends after it (close button or the key 0).
+// One whole frame; false when the game ends after it (close button, the key 0, or the desktop
+// asking it to end).
 bool run_frame(game_state& state);
 void farm_frame(game_state& state);
 // Clears each latch whose key or button is up in this frame's snapshot.

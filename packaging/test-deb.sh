@@ -70,7 +70,7 @@ if [[ "$reported" != "Der Kelmo $version" ]]; then
     exit 1
 fi
 echo "-- the installed game, started from /"
-python3 tests/e2e/kelmo_e2e.py --kelmo /usr/games/kelmo greeting_and_play
+python3 tests/e2e/kelmo_e2e.py --kelmo /usr/games/kelmo --pictures tests/replays greeting_and_play
 
 echo "-- dpkg -r"
 "${as_root[@]}" dpkg -r kelmo

@@ -21,6 +21,9 @@ void draw_sprite(sprite_id slot, std::int32_t x, std::int32_t y);
 void draw_sprite_keyed(sprite_id slot, std::int32_t x, std::int32_t y);
 // Handles the window's events, then presents the back page in step with the display refresh.
 void flip_screen();
+// True once a flip has seen the desktop ask the game to end (SIGTERM, Ctrl+C); window close
+// requests do not count.
+bool end_requested();
 // The picture's size in pixels; 0 x 0 for an empty slot.
 struct picture_size {
     std::int32_t width = 0;

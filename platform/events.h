@@ -21,6 +21,9 @@ struct input_events {
     point pointer{};
     // The program lost (false) or regained (true) the foreground.
     std::optional<bool> foreground;
+    // The desktop asked the game to end (SIGTERM, Ctrl+C in a terminal). It stays set: the frame
+    // loop ends after the frame whose flip saw it, through the game's own shutdown.
+    bool end_requested = false;
 
     void key(int code, bool down) {
         if (code > 0 && code < 256) {

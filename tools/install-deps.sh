@@ -4,13 +4,18 @@
 #   tools/install-deps.sh             building, installing and playing
 #   tools/install-deps.sh --package   and building the Debian package (packaging/build-deb.sh)
 #   tools/install-deps.sh --tests     and every test, benchmark and check (tools/test.sh)
+#   tools/install-deps.sh --web       only what building the browser page needs (tools/web.sh)
 set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    libsdl2-dev libpng-dev
+    libsdl2-dev libx11-dev libpng-dev
 )
 package_tools=(dpkg-dev file)
+# The browser page: emscripten's compiler and prebuilt libraries, python3 to serve it, and node
+# for emscripten's optimiser (npm too, for the browser tests' driver).
+web_packages=(cmake emscripten python3)
+web_commands=()
 case "${1:-}" in
 "") ;;
 --package)
@@ -23,15 +28,30 @@ case "${1:-}" in
         "${package_tools[@]}"
         libgtest-dev libbenchmark-dev
         clang clang-format libclang-rt-14-dev
-        xvfb xdotool x11-utils openbox imagemagick python3
+        xvfb xdotool x11-utils openbox wmctrl imagemagick python3
+        xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
         lintian appstream desktop-file-utils
+        # the browser page and its tests in a headless Chromium
+        "${web_packages[@]}" chromium
     )
+    web_commands=(node npm)
+    ;;
+--web)
+    packages=("${web_packages[@]}")
+    web_commands=(node npm)
     ;;
 *)
-    echo "usage: tools/install-deps.sh [--package | --tests]" >&2
+    echo "usage: tools/install-deps.sh [--package | --tests | --web]" >&2
     exit 2
     ;;
 esac
+# Node may come from elsewhere than Debian (Node's own packages bring npm along): only a
+# missing command counts.
+for command in "${web_commands[@]}"; do
+    if ! command -v "$command" >/dev/null; then
+        packages+=("$([[ $command == node ]] && echo nodejs || echo npm)")
+    fi
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Der Kelmo and runs every test: the plain build with warnings as errors (unit, replay,
-# end-to-end under Xvfb), the Debian package (built, checked, installed, played and removed),
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a minute of fuzzing
-# of the picture loader.
+# end-to-end under Xvfb, and the browser page, built with emscripten, in a headless Chromium),
+# the Debian package (built, checked, installed, played and removed), the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture
+# loader and the replay scripts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests

@@ -67,9 +67,10 @@ void flip_screen() {
     if (p.trace != nullptr) {
         std::fprintf(p.trace, "flip_screen\n");
     }
-    backend::pump_events(p.events);
+    backend::pump_events(p.ignoring_live_input ? p.live_events : p.events);
     platform_control::take_window_events();
-    if (p.screen_open && p.display.active) {
+    // Once the desktop has asked to end, nothing more is shown: the window is about to go.
+    if (p.screen_open && p.display.active && !p.events.end_requested) {
         if (p.take_back_due) {
             // Drawn while the window was not ours yet: the next frame is drawn and shown whole.
             p.take_back_due = false;
@@ -81,6 +82,14 @@ void flip_screen() {
         }
     }
     backend::wait_for_next_frame();
+}
+
+bool end_requested() {
+    platform_state& p = the_platform();
+    if (p.observer != nullptr && p.events.end_requested) {
+        p.reading.end_requested = true;
+    }
+    return p.events.end_requested;
 }
 
 void release_display() {

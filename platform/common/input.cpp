@@ -12,6 +12,9 @@ bool init_keyboard() {
 
 void poll_keyboard() {
     platform_state& p = the_platform();
+    // The game's frames start here.
+    end_frame_reading(p);
+    p.frame_running = true;
     // Away from the foreground the keyboard belongs to another program: no key is held.
     if (p.in_foreground && facility_started(facility::keyboard)) {
         p.key_snapshot = p.events.keys_held;
@@ -21,8 +24,14 @@ void poll_keyboard() {
 }
 
 bool key_down(int code) {
-    return code >= 0 && code < scancode_count &&
-           the_platform().key_snapshot.test(static_cast<std::size_t>(code));
+    platform_state& p = the_platform();
+    if (code < 0 || code >= scancode_count) {
+        return false;
+    }
+    if (p.observer != nullptr) {
+        p.keys_read.set(static_cast<std::size_t>(code));
+    }
+    return p.key_snapshot.test(static_cast<std::size_t>(code));
 }
 
 void release_keyboard() {
@@ -46,12 +55,23 @@ void poll_mouse() {
 }
 
 bool mouse_button_down(int button) {
-    return button == left_mouse_button && the_platform().left_button_snapshot;
+    platform_state& p = the_platform();
+    if (button != left_mouse_button) {
+        return false;
+    }
+    if (p.observer != nullptr) {
+        p.button_read = true;
+    }
+    return p.left_button_snapshot;
 }
 
 point cursor_position() {
-    const platform_state& p = the_platform();
-    return facility_started(facility::mouse) ? p.events.pointer : point{};
+    platform_state& p = the_platform();
+    const point at = facility_started(facility::mouse) ? p.events.pointer : point{};
+    if (p.observer != nullptr && !p.reading.pointer) {
+        p.reading.pointer = at;
+    }
+    return at;
 }
 
 void release_mouse() {

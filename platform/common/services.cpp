@@ -29,11 +29,26 @@ void show_message(std::string_view title, std::string_view text) {
 }
 
 local_time local_time_now() {
-    return backend::local_time_now();
+    platform_state& p = the_platform();
+    // One reading a frame while recorded: a replay sets the clock between frames.
+    if (p.observer != nullptr && p.reading.clock) {
+        return *p.reading.clock;
+    }
+    local_time now = backend::local_time_now();
+    if (p.clock_set) {
+        now.hour = p.clock_set->hour;
+        now.minute = p.clock_set->minute;
+        now.second = p.clock_set->second;
+    }
+    if (p.observer != nullptr) {
+        p.reading.clock = now;
+    }
+    return now;
 }
 
-int random_upto(int n) {
-    platform_state& p = the_platform();
+namespace {
+
+int next_random(platform_state& p, int n) {
     if (!p.random_queue.empty()) {
         const int value = p.random_queue.front();
         p.random_queue.pop_front();
@@ -51,6 +66,17 @@ int random_upto(int n) {
         p.random_seeded = true;
     }
     return p.random.upto(n);
+}
+
+} // namespace
+
+int random_upto(int n) {
+    platform_state& p = the_platform();
+    const int value = next_random(p, n);
+    if (p.observer != nullptr) {
+        p.reading.random.push_back(value);
+    }
+    return value;
 }
 
 } // namespace kelmo

@@ -1,6 +1,5 @@
-// The headless face: no window and no devices. Facilities fail only when a script says so,
-// message boxes are printed and answered at once, the clock is the script's, and frames run
-// as fast as they are asked for.
+// The headless face: no window and no devices. Every facility starts, message boxes are printed
+// and answered at once, the clock stands still, and frames run as fast as they are asked for.
 #include "platform/backend.h"
 
 #include "platform/common/control.h"
@@ -31,8 +30,8 @@ namespace backend {
 
 using headless::the_machine;
 
-bool start_facility(facility which) {
-    return !the_machine().failing.test(static_cast<std::size_t>(which));
+bool start_facility(facility) {
+    return true;
 }
 
 void stop_facility(facility) {}
@@ -65,9 +64,10 @@ void show_message(std::string_view title, std::string_view text) {
                  title.data(), static_cast<int>(text.size()), text.data());
 }
 
-// The script's clock, so that replays give the same pictures at any hour.
+// Noon of one fixed day, so that replays give the same pictures at any hour; a script sets
+// another time of day through the platform's controls.
 local_time local_time_now() {
-    return the_machine().clock;
+    return {2026, 1, 1, 12, 0, 0};
 }
 
 // Every replay draws the same crops.

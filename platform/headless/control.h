@@ -2,21 +2,17 @@
 // shared platform's own controls (platform/common/control.h).
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/events.h"
 #include "platform/types.h"
 
-#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kelmo::headless {
 
 struct machine {
-    std::bitset<facility_count> failing; // by facility
-    local_time clock{2026, 1, 1, 12, 0, 0};
     std::FILE* messages = stdout;
     // The page the last flip showed; nullptr before the first.
     const std::uint32_t* shown = nullptr;
@@ -27,8 +23,8 @@ struct machine {
 machine& the_machine();
 // A fresh machine and a fresh platform, as at process start.
 void reset_machine();
-// Writes the page the last flip showed (black before any) as a PNG; false when the file cannot
-// be written.
-bool write_shot(const std::filesystem::path& file);
+// Writes the page the last flip showed (black before any) as a PNG, all of it or nothing; false,
+// with the reason, when the file cannot be written.
+bool write_shot(const std::filesystem::path& file, std::string& reason);
 
 } // namespace kelmo::headless

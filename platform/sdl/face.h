@@ -2,29 +2,40 @@
 // given back. The game never includes this.
 #pragma once
 
+#include "platform/sdl/frame_pacing.h"
 #include "platform/software/scaler.h"
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace kelmo::sdl_face {
 
-inline constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
-
 struct face_state {
     SDL_Window* window = nullptr;
     bool window_shown = false;
-    // The pointer's place must be read from the desktop: at the start, and whenever the window
-    // moved or changed size, since SDL's own idea of it is only as new as the last motion event.
+    // The mode the player chose with F11 or Alt+Enter; a window manager that takes full-screen
+    // away chooses the window too.
+    bool windowed = false;
+    // Full-screen was asked for and the window has since covered its display: from then on a
+    // window that stops covering it is the window manager's doing, not its work in progress.
+    bool full_screen_seen = false;
+    // Where the window's inside lies on the desktop, as the window system last told it (SDL
+    // reports the display's corner instead while it believes the window full-screen).
+    SDL_Point window_at{};
+    // The window appeared, moved or changed size since the pointer was last put into picture
+    // pixels: a motion event tells the pointer's place only relative to where the window was.
     bool pointer_stale = true;
 
     // With a GPU: a streaming texture that the renderer scales. Without: the window surface.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The renderer waits for the refresh when it presents (the pacing plan says so).
     bool vsync_trusted = false;
-    int early_presents = 0;
+    // Presents with vsync came back off the beat: this display is paced by the clock.
+    bool vsync_gave_out = false;
     bool presented_with_vsync = false;
     // The window lost what it showed (first frame, new size, focus back, exposed): the next
     // present shows the whole page, whatever it is told changed.
@@ -43,9 +54,7 @@ struct face_state {
     SDL_Surface* staging = nullptr;
     std::vector<SDL_Rect> update_rects;
 
-    std::int64_t frame_ns = nanoseconds_per_second / 60;
-    std::int64_t next_frame_ns = 0;
-    std::int64_t last_flip_ns = 0;
+    pacing::frame_pacer pacer;
 
     SDL_AudioDeviceID speaker = 0;
 };
@@ -53,9 +62,15 @@ struct face_state {
 face_state& the_face();
 
 // Every SDL start-up goes through here, so SDL never installs its own SIGINT/SIGTERM handlers:
-// a game that ignores close requests must still end by signal.
+// ours end the game through its normal shutdown (end_signals.cpp).
 bool start_subsystem(unsigned flags);
 void stop_subsystem(unsigned flags);
+
+// Window modes (window.cpp).
+void toggle_window_mode();
+// The window moved or changed size: notes where it is now, and follows a window manager that
+// took full-screen away.
+void window_changed();
 
 // Presenting (present.cpp).
 bool choose_presenter();
@@ -64,6 +79,19 @@ bool make_renderer();
 
 // Pacing (pacing.cpp).
 std::int64_t monotonic_ns();
-void read_refresh_rate();
+// Chooses the pacing for the display the window is on now, and sets the renderer's vsync to it.
+void choose_pacing();
+// Returns when the present of the frame just drawn may go out.
+void hold_present();
+
+// The end of the game asked for by SIGTERM or SIGINT (end_signals.cpp).
+void catch_end_signals();
+bool end_signalled();
+// Around a message box: while one is up, the signals end the box's process too.
+void message_box_up(bool up);
+
+// The window's icon: the desktop entry's art as a small BMP, compiled in.
+extern const unsigned char icon_bmp[];
+extern const std::size_t icon_bmp_size;
 
 } // namespace kelmo::sdl_face

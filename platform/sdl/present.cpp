@@ -125,6 +125,7 @@ bool present_with_renderer(const std::uint32_t* page, std::span<const pixel_rect
     SDL_RenderClear(face.renderer);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
     SDL_RenderCopy(face.renderer, shown, nullptr, &target);
+    hold_present();
     SDL_RenderPresent(face.renderer);
     face.presented_with_vsync = face.vsync_trusted;
     face.present_whole = false;
@@ -198,6 +199,7 @@ bool present_with_surface(const std::uint32_t* page, std::span<const pixel_rect>
         }
     }
     face.present_whole = false;
+    hold_present();
     if (whole) {
         return SDL_UpdateWindowSurface(face.window) == 0;
     }
@@ -249,7 +251,6 @@ bool make_renderer() {
     SDL_RendererInfo info{};
     face.vsync_trusted =
         SDL_GetRendererInfo(face.renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-    face.early_presents = 0;
     return true;
 }
 
@@ -272,6 +273,7 @@ namespace backend {
 
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     sdl_face::face_state& face = sdl_face::the_face();
+    // Set when a present goes out; a frame that sends nothing is paced by the clock.
     face.presented_with_vsync = false;
     if (face.renderer != nullptr) {
         sdl_face::present_with_renderer(page, damage);

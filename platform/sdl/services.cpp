@@ -1,7 +1,6 @@
 // Message boxes, the local time and the random seed on a desktop.
 #include "platform/backend.h"
-
-#include <SDL.h>
+#include "platform/sdl/face.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,10 +10,17 @@
 namespace kelmo::backend {
 
 void show_message(std::string_view title, std::string_view text) {
+    // Asked to end already: there is nobody to wait for.
+    if (sdl_face::end_signalled()) {
+        return;
+    }
     const std::string title_z(title);
     const std::string text_z(text);
+    sdl_face::message_box_up(true);
     // No icon flag: the box carries only the words and its OK button.
-    if (SDL_ShowSimpleMessageBox(0, title_z.c_str(), text_z.c_str(), nullptr) != 0) {
+    const bool shown = SDL_ShowSimpleMessageBox(0, title_z.c_str(), text_z.c_str(), nullptr) == 0;
+    sdl_face::message_box_up(false);
+    if (!shown && !sdl_face::end_signalled()) {
         // No display to show a box on; a player who started us from a terminal still learns why.
         std::fprintf(stderr, "%s: %s\n", title_z.c_str(), text_z.c_str());
         std::fflush(stderr);

@@ -1,6 +1,8 @@
-// The SDL face's facilities and window.
+// The SDL face's facilities and window: full-screen, or a window of any size when the player
+// asks for one (F11, Alt+Enter), the picture letterboxed inside either.
 #include "platform/backend.h"
 #include "platform/sdl/face.h"
+#include "platform/software/letterbox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +17,8 @@ namespace {
 
 face_state face;
 
-} // namespace
-
-// The player learns which facility kept the game from starting; the box itself stays as it is.
+// The player learns which facility kept the game from starting, once per facility; the box
+// itself stays as it is.
 void say_why(const char* what) {
     std::fprintf(stderr, "kelmo: cannot start: %s (%s)\n", what, SDL_GetError());
 }
@@ -32,23 +33,42 @@ bool real_video_driver() {
     return !driver.empty() && !(headless_driver && (asked == nullptr || driver != asked));
 }
 
-bool start_display() {
+// Display, keyboard, mouse and the movie facility all stand on SDL's video; `missing` says what
+// the player lacks when it cannot start.
+bool start_video(const char* missing) {
     if (!start_subsystem(SDL_INIT_VIDEO)) {
-        say_why("no display");
+        say_why(missing);
         return false;
     }
     if (!real_video_driver()) {
         SDL_SetError("no X11 or Wayland display");
-        say_why("no display");
+        say_why(missing);
         stop_subsystem(SDL_INIT_VIDEO);
         return false;
     }
-    face.window = SDL_CreateWindow("", 0, 0, screen_width, screen_height, SDL_WINDOW_HIDDEN);
+    return true;
+}
+
+void set_icon(SDL_Window* window) {
+    SDL_RWops* bytes = SDL_RWFromConstMem(icon_bmp, static_cast<int>(icon_bmp_size));
+    if (SDL_Surface* icon = SDL_LoadBMP_RW(bytes, 1)) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+bool start_display() {
+    if (!start_video("no display")) {
+        return false;
+    }
+    face.window = SDL_CreateWindow("", 0, 0, screen_width, screen_height,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (face.window == nullptr) {
         say_why("no window");
         stop_subsystem(SDL_INIT_VIDEO);
         return false;
     }
+    set_icon(face.window);
     return true;
 }
 
@@ -73,12 +93,46 @@ bool start_sound() {
     return true;
 }
 
+SDL_Rect display_bounds() {
+    const int index = SDL_GetWindowDisplayIndex(face.window);
+    SDL_Rect bounds{0, 0, screen_width, screen_height};
+    SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds);
+    return bounds;
+}
+
+bool enter_full_screen() {
+    const SDL_Rect bounds = display_bounds();
+    // Without a window manager nobody honours the full-screen request, so cover the display
+    // ourselves as well.
+    SDL_SetWindowPosition(face.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(face.window, bounds.w, bounds.h);
+    SDL_GetWindowPosition(face.window, &face.window_at.x, &face.window_at.y);
+    face.full_screen_seen = false;
+    face.pointer_stale = true;
+    return SDL_SetWindowFullscreen(face.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+// The largest window that fits 80 % of the display at the picture's aspect, in its middle.
+void enter_window() {
+    const SDL_Rect bounds = display_bounds();
+    SDL_SetWindowFullscreen(face.window, 0);
+    const letterbox fit = fit_picture(bounds.w * 4 / 5, bounds.h * 4 / 5);
+    SDL_SetWindowSize(face.window, fit.width, fit.height);
+    SDL_SetWindowPosition(face.window, bounds.x + (bounds.w - fit.width) / 2,
+                          bounds.y + (bounds.h - fit.height) / 2);
+    SDL_GetWindowPosition(face.window, &face.window_at.x, &face.window_at.y);
+    face.pointer_stale = true;
+}
+
+} // namespace
+
 face_state& the_face() {
     return face;
 }
 
 bool start_subsystem(unsigned flags) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catch_end_signals();
     return SDL_InitSubSystem(flags) == 0;
 }
 
@@ -86,6 +140,38 @@ void stop_subsystem(unsigned flags) {
     SDL_QuitSubSystem(flags);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
         SDL_Quit();
+    }
+}
+
+void toggle_window_mode() {
+    face.windowed = !face.windowed;
+    if (face.windowed) {
+        enter_window();
+    } else {
+        enter_full_screen();
+    }
+    choose_pacing();
+}
+
+void window_changed() {
+    face.pointer_stale = true;
+    if (face.windowed || !face.window_shown) {
+        return;
+    }
+    const SDL_Rect bounds = display_bounds();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(face.window, &width, &height);
+    const SDL_Point at = face.window_at;
+    const bool covers = at.x <= bounds.x && at.y <= bounds.y &&
+                        at.x + width >= bounds.x + bounds.w && at.y + height >= bounds.y + bounds.h;
+    if (covers) {
+        face.full_screen_seen = true;
+    } else if (face.full_screen_seen) {
+        // The window manager took full-screen away (its own key, wmctrl): then it is a window,
+        // and the picture shows whole in it.
+        face.windowed = true;
+        enter_window();
+        choose_pacing();
     }
 }
 
@@ -102,14 +188,12 @@ bool start_facility(facility which) {
     case facility::sound:
         return sdl_face::start_sound();
     case facility::keyboard:
+        return sdl_face::start_video("no keyboard");
     case facility::mouse:
+        return sdl_face::start_video("no mouse");
     case facility::movie:
-        // Keyboard and mouse come with SDL's video; the movie facility needs only the display.
-        if (!sdl_face::start_subsystem(SDL_INIT_VIDEO)) {
-            sdl_face::say_why(which == facility::movie ? "no movie playback" : "no input devices");
-            return false;
-        }
-        return true;
+        // Nothing is ever played: the facility needs only what the display needs.
+        return sdl_face::start_video("no movie playback");
     }
     return false;
 }
@@ -140,17 +224,15 @@ void stop_facility(facility which) {
 
 bool open_window(std::string_view title) {
     auto& face = the_face();
+    if (sdl_face::end_signalled()) {
+        // Ended while the welcome box was up: start-up runs on to the normal shutdown, with
+        // nothing shown on the way.
+        return true;
+    }
     SDL_SetWindowTitle(face.window, std::string(title).c_str());
     SDL_ShowCursor(SDL_DISABLE);
-    // Without a window manager nobody honours the fullscreen request, so cover the screen
-    // ourselves as well.
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
-        SDL_SetWindowPosition(face.window, bounds.x, bounds.y);
-        SDL_SetWindowSize(face.window, bounds.w, bounds.h);
-    }
-    if (SDL_SetWindowFullscreen(face.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
-        !sdl_face::choose_presenter()) {
+    face.windowed = false;
+    if (!sdl_face::enter_full_screen() || !sdl_face::choose_presenter()) {
         sdl_face::drop_presenter();
         SDL_SetWindowFullscreen(face.window, 0);
         SDL_ShowCursor(SDL_ENABLE);
@@ -162,9 +244,7 @@ bool open_window(std::string_view title) {
     face.window_shown = true;
     face.pointer_stale = true;
     face.present_whole = true;
-    sdl_face::read_refresh_rate();
-    face.next_frame_ns = sdl_face::monotonic_ns();
-    face.last_flip_ns = face.next_frame_ns;
+    sdl_face::choose_pacing();
     return true;
 }
 
@@ -178,12 +258,15 @@ void close_window() {
 
 void take_window_back() {
     auto& face = the_face();
-    SDL_SetWindowFullscreen(face.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The mode the player chose, full-screen or a window.
+    if (!face.windowed) {
+        SDL_SetWindowFullscreen(face.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     SDL_ShowWindow(face.window);
     SDL_ShowCursor(SDL_DISABLE);
     face.pointer_stale = true;
     face.present_whole = true;
-    sdl_face::read_refresh_rate();
+    sdl_face::choose_pacing();
 }
 
 } // namespace backend

@@ -32,14 +32,19 @@ constexpr std::uint32_t info_header_size = 40;
 
 constexpr std::uint64_t max_run_length_pixels = std::uint64_t{1} << 24;
 
+// Offsets are worked out in 64 bits, so no sum wraps; one that passed the size checks is an index
+// into the file, which fits a size_t on 32-bit machines too (a browser's).
+std::uint32_t byte_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+    return bytes[static_cast<std::size_t>(at)];
+}
+
 std::uint32_t read_u16(std::span<const std::uint8_t> bytes, std::uint64_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8;
+    return byte_at(bytes, at) | byte_at(bytes, at + 1) << 8;
 }
 
 std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::uint64_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return byte_at(bytes, at) | byte_at(bytes, at + 1) << 8 | byte_at(bytes, at + 2) << 16 |
+           byte_at(bytes, at + 3) << 24;
 }
 
 std::uint32_t make_pixel(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -200,10 +205,10 @@ std::optional<std::vector<std::uint32_t>> read_palette(std::span<const std::uint
     if (h.after_header + count * entry > h.pixel_offset) {
         return std::nullopt;
     }
-    std::vector<std::uint32_t> palette(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
+    std::vector<std::uint32_t> palette(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < palette.size(); ++i) {
         const std::uint64_t at = h.after_header + i * entry;
-        palette[i] = make_pixel(file[at + 2], file[at + 1], file[at]);
+        palette[i] = make_pixel(byte_at(file, at + 2), byte_at(file, at + 1), byte_at(file, at));
     }
     return palette;
 }
@@ -283,8 +288,8 @@ bool decode_rle8(std::span<const std::uint8_t> file, const header& h,
     };
 
     while (end - at >= 2) {
-        const std::uint32_t first = file[at];
-        const std::uint32_t second = file[at + 1];
+        const std::uint32_t first = byte_at(file, at);
+        const std::uint32_t second = byte_at(file, at + 1);
         at += 2;
         if (first > 0) {
             if (y >= height || x + first > width) {
@@ -308,8 +313,8 @@ bool decode_rle8(std::span<const std::uint8_t> file, const header& h,
             if (end - at < 2) {
                 return false;
             }
-            x += file[at];
-            y += file[at + 1];
+            x += byte_at(file, at);
+            y += byte_at(file, at + 1);
             at += 2;
             if (x > width || y >= height) {
                 return false;
@@ -321,7 +326,7 @@ bool decode_rle8(std::span<const std::uint8_t> file, const header& h,
                 return false;
             }
             for (std::uint64_t i = 0; i < count; ++i) {
-                if (!put(file[at + i])) {
+                if (!put(byte_at(file, at + i))) {
                     return false;
                 }
             }
@@ -361,13 +366,13 @@ std::optional<decoded_picture> decode(std::span<const std::uint8_t> file) {
             return std::nullopt;
         }
         // Every pixel the data leaves out shows colour 0, as if the picture were cleared first.
-        picture.pixels.assign(count, palette.empty() ? 0 : palette[0]);
+        picture.pixels.assign(static_cast<std::size_t>(count), palette.empty() ? 0 : palette[0]);
         if (!decode_rle8(file, *h, palette, picture)) {
             return std::nullopt;
         }
         return picture;
     }
-    picture.pixels.resize(count);
+    picture.pixels.resize(static_cast<std::size_t>(count));
     if (h->bits > 8) {
         decode_direct(file, *h, picture);
     } else if (!decode_indexed(file, *h, palette, picture)) {

@@ -164,39 +164,42 @@ std::optional<glyph_atlas> read_glyph_atlas(const std::filesystem::path& file) {
     return decode_glyph_atlas(*bytes);
 }
 
-std::int32_t draw_text_on(const glyph_atlas& atlas, page_view page, std::int32_t x, std::int32_t y,
-                          std::string_view utf8, rgb colour) {
+void blend_coverage(page_view page, std::int64_t left, std::int64_t top, coverage_mask mask,
+                    rgb colour) {
     const std::uint32_t ink =
         (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
     const std::uint64_t ink_lanes = spread(ink);
+    // The mask's part inside the page's clip, in mask coordinates.
     const std::int64_t clip_left = std::max(0, page.clip.left);
     const std::int64_t clip_top = std::max(0, page.clip.top);
     const std::int64_t clip_right = std::min(page.width, page.clip.right);
     const std::int64_t clip_bottom = std::min(page.height, page.clip.bottom);
+    const std::int64_t col_begin = std::max<std::int64_t>(0, clip_left - left);
+    const std::int64_t col_end = std::min<std::int64_t>(mask.width, clip_right - left);
+    const std::int64_t row_begin = std::max<std::int64_t>(0, clip_top - top);
+    const std::int64_t row_end = std::min<std::int64_t>(mask.height, clip_bottom - top);
+    for (std::int64_t row = row_begin; row < row_end && col_begin < col_end; ++row) {
+        const std::uint8_t* cover = mask.coverage + row * mask.width + col_begin;
+        std::uint32_t* to = page.pixels + (top + row) * page.width + (left + col_begin);
+        for (std::int64_t col = 0; col < col_end - col_begin; ++col) {
+            const std::uint32_t alpha = cover[col];
+            if (alpha == 255) {
+                to[col] = ink;
+            } else if (alpha != 0) {
+                to[col] = blend(to[col], ink_lanes, alpha);
+            }
+        }
+    }
+}
+
+std::int32_t draw_text_on(const glyph_atlas& atlas, page_view page, std::int32_t x, std::int32_t y,
+                          std::string_view utf8, rgb colour) {
     std::int64_t pen = x;
     std::size_t at = 0;
     while (at < utf8.size()) {
         const glyph& g = atlas.glyphs[static_cast<std::size_t>(next_code(utf8, at))];
-        const std::int64_t left = pen + g.left;
-        const std::int64_t top = std::int64_t{y} + g.top;
-        // The glyph's part inside the clip, in glyph coordinates.
-        const std::int64_t col_begin = std::max<std::int64_t>(0, clip_left - left);
-        const std::int64_t col_end = std::min<std::int64_t>(g.width, clip_right - left);
-        const std::int64_t row_begin = std::max<std::int64_t>(0, clip_top - top);
-        const std::int64_t row_end = std::min<std::int64_t>(g.height, clip_bottom - top);
-        for (std::int64_t row = row_begin; row < row_end && col_begin < col_end; ++row) {
-            const std::uint8_t* cover =
-                atlas.coverage.data() + g.coverage_at + row * g.width + col_begin;
-            std::uint32_t* to = page.pixels + (top + row) * page.width + (left + col_begin);
-            for (std::int64_t col = 0; col < col_end - col_begin; ++col) {
-                const std::uint32_t alpha = cover[col];
-                if (alpha == 255) {
-                    to[col] = ink;
-                } else if (alpha != 0) {
-                    to[col] = blend(to[col], ink_lanes, alpha);
-                }
-            }
-        }
+        blend_coverage(page, pen + g.left, std::int64_t{y} + g.top,
+                       {atlas.coverage.data() + g.coverage_at, g.width, g.height}, colour);
         pen += g.advance;
     }
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(pen, INT32_MIN, INT32_MAX));

@@ -57,8 +57,21 @@ std::optional<glyph_atlas> decode_glyph_atlas(std::span<const std::uint8_t> byte
 // Reads and decodes the atlas file; nullopt when it cannot be read or decoded.
 std::optional<glyph_atlas> read_glyph_atlas(const std::filesystem::path& file);
 
-// Blends the text's glyphs onto the page (clipped to the page and its clip); returns the x just
-// right of the text. An empty page only measures. UTF-8 beyond Latin-1, or malformed, draws as '?'.
+// How much ink each pixel of a glyph takes: 0 none, 255 all; width * height, top row first.
+struct coverage_mask {
+    const std::uint8_t* coverage = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Blends the ink onto the page through the mask placed at (left, top), clipped to the page and
+// its clip: each channel becomes (page * (255 - coverage) + ink * coverage) / 255, rounded to
+// nearest.
+void blend_coverage(page_view page, std::int64_t left, std::int64_t top, coverage_mask mask,
+                    rgb ink);
+
+// Blends the text's glyphs onto the page (clipped); returns the x just right of the text. An
+// empty page only measures. UTF-8 beyond Latin-1, or malformed, draws as '?'.
 std::int32_t draw_text_on(const glyph_atlas& atlas, page_view page, std::int32_t x, std::int32_t y,
                           std::string_view utf8, rgb colour);
 text_box measure_text(const glyph_atlas& atlas, std::int32_t x, std::int32_t y,

@@ -50,18 +50,86 @@ def stop_process(process, grace=3.0):
         process.wait()
 
 
-class Display:
-    """One Xvfb server on a display number it picks itself (-displayfd), so runs never collide."""
+# Xorg with the dummy driver: unlike Xvfb's, its RandR takes new modes, refresh rates included.
+DUMMY_XORG_CONFIG = """
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 1000.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual {width} {height}
+    EndSubSection
+EndSection
+"""
 
-    def __init__(self, width, height):
+
+class _XImage(ctypes.Structure):
+    # The leading members of Xlib's XImage, as far as the screenshots need them.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+def _xlib():
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                               ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    return xlib
+
+
+class Display:
+    """One X server on a display number it picks itself (-displayfd), so runs never collide: Xvfb,
+    or with dummy_driver Xorg's dummy driver, whose refresh rate can be set."""
+
+    def __init__(self, width, height, dummy_driver=False):
         self.width = width
         self.height = height
         self.helpers = []
+        self.folder = tempfile.mkdtemp(prefix="kelmo-x-")
         read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if dummy_driver:
+            config = os.path.join(self.folder, "xorg.conf")
+            pathlib.Path(config).write_text(DUMMY_XORG_CONFIG.format(width=width, height=height))
+            argv = ["Xorg", "-displayfd", str(write_end), "-config", config,
+                    "-logfile", os.path.join(self.folder, "xorg.log"), "-nolisten", "tcp",
+                    "-noreset", "-novtswitch", "-sharevts"]
+        else:
+            argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                    "-nolisten", "tcp", "-noreset"]
+        self.server = subprocess.Popen(argv, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
@@ -72,7 +140,8 @@ class Display:
                 number += chunk
         if not number.strip():
             stop_process(self.server)
-            raise Failure("Xvfb did not start")
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise Failure(f"{argv[0]} did not start")
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ)
         self.env["DISPLAY"] = self.name
@@ -83,6 +152,46 @@ class Display:
         for helper in reversed(self.helpers):
             stop_process(helper)
         stop_process(self.server)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start_window_manager(self):
+        self.start_helper(["openbox", "--sm-disable"])
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root"), 10,
+                 "openbox")
+
+    def set_refresh_rate(self, hz):
+        """A mode of the screen's size at `hz` made with xrandr, and switched to."""
+        output = re.search(r"^(\S+) connected", self.run("xrandr"), re.M).group(1)
+        name = f"kelmo{self.width}x{self.height}_{hz}"
+        h_total, v_total = self.width + 200, self.height + 50
+        clock_mhz = h_total * v_total * hz / 1e6
+        if name not in self.run("xrandr"):
+            self.run("xrandr", "--newmode", name, f"{clock_mhz:.4f}",
+                     *[str(v) for v in (self.width, self.width + 48, self.width + 80, h_total,
+                                        self.height, self.height + 3, self.height + 6, v_total)],
+                     "+hsync", "+vsync")
+            self.run("xrandr", "--addmode", output, name)
+        self.run("xrandr", "--output", output, "--mode", name)
+        current = re.search(r"^\s+" + re.escape(name) + r"\s+([0-9.]+)\*", self.run("xrandr"), re.M)
+        check(current and abs(float(current.group(1)) - hz) < 0.01,
+              f"the screen did not switch to {hz} Hz")
+
+    def geometry(self, window):
+        """Where the window's inside lies on the screen: (x, y, width, height)."""
+        info = self.run("xwininfo", "-id", str(window))
+        value = {key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
+                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        return (value["Absolute upper-left X"], value["Absolute upper-left Y"], value["Width"],
+                value["Height"])
+
+    def mouse(self):
+        found = re.search(r"x:(-?\d+) y:(-?\d+)", self.xdotool("getmouselocation"))
+        return int(found.group(1)), int(found.group(2))
+
+    def move_mouse(self, x, y):
+        # xdotool's --sync waits for a motion, which never comes when the pointer is there already.
+        if self.mouse() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def start_helper(self, argv):
         helper = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL,
@@ -128,22 +237,38 @@ class Display:
         self.xdotool("windowfocus", "--sync", window, "key", "Return")
 
     def screenshot(self):
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
-                             capture_output=True, timeout=20).stdout
-        check(len(raw) == self.width * self.height * 3, "screenshot has the wrong size")
-        return Picture(raw, self.width, self.height)
+        """The whole screen, read straight from the server (ImageMagick's import takes a second
+        for a large screen, too slow for the tests that take many)."""
+        xlib = _xlib()
+        connection = xlib.XOpenDisplay(self.name.encode())
+        check(connection, "cannot open the test display")
+        try:
+            image = xlib.XGetImage(connection, xlib.XDefaultRootWindow(connection), 0, 0,
+                                   self.width, self.height, ctypes.c_ulong(-1).value, 2)
+            check(image, "cannot read the screen")
+            try:
+                shape = image.contents
+                check(shape.bits_per_pixel == 32 and shape.byte_order == 0,
+                      "the screen is not 32-bit little-endian")
+                stride = shape.bytes_per_line
+                data = ctypes.string_at(shape.data, stride * self.height)
+            finally:
+                xlib.XDestroyImage(image)
+        finally:
+            xlib.XCloseDisplay(connection)
+        if stride != self.width * 4:
+            data = b"".join(data[row * stride:row * stride + self.width * 4]
+                            for row in range(self.height))
+        # Blue, green, red and a spare byte per pixel, to red, green, blue.
+        raw = bytearray(self.width * self.height * 3)
+        raw[0::3] = data[2::4]
+        raw[1::3] = data[1::4]
+        raw[2::3] = data[0::4]
+        return Picture(bytes(raw), self.width, self.height)
 
     def request_close(self, window):
         """What a window manager sends for Alt+F4: WM_PROTOCOLS with WM_DELETE_WINDOW."""
-        xlib = ctypes.CDLL("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XInternAtom.restype = ctypes.c_ulong
-        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                    ctypes.c_void_p]
-        xlib.XFlush.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib = _xlib()
 
         class ClientMessage(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
@@ -192,29 +317,60 @@ class Picture:
         return lit / (width * height)
 
 
+class Letterbox:
+    """Where the game's 1400 x 1050 picture lies in a window of this size: as large as fits, aspect
+    kept, centred; window pixels map to picture pixels rounding down."""
+
+    def __init__(self, width, height):
+        if width * 1050 <= height * 1400:
+            self.num, self.den = width, 1400
+            self.width, self.height = width, 1050 * width // 1400
+        else:
+            self.num, self.den = height, 1050
+            self.width, self.height = 1400 * height // 1050, height
+        self.x = (width - self.width) // 2
+        self.y = (height - self.height) // 2
+        self.window = (width, height)
+
+    def picture_point(self, x, y):
+        return (x - self.x) * self.den // self.num, (y - self.y) * self.den // self.num
+
+    def window_span(self, axis, low, high):
+        """The first and last window pixel (x for axis 0, y for 1) whose picture coordinate lies
+        in low..high."""
+        inside = [at for at in range(self.window[axis])
+                  if low <= self.picture_point(at, at)[axis] <= high]
+        return inside[0], inside[-1]
+
+
 class Game:
     """kelmo started in a folder of its own that holds the repository's skins and glyphs; without
     skins, started from / as a desktop might start it, so an installed game must find its own."""
 
-    def __init__(self, display, kelmo, skins, extra_env=None, env=None):
-        self.folder = tempfile.mkdtemp(prefix="kelmo-e2e-")
+    def __init__(self, display, kelmo, skins, extra_env=None, env=None, args=(), folder=None):
+        self.own_folder = folder is None
+        self.folder = folder or tempfile.mkdtemp(prefix="kelmo-e2e-")
         working_folder = "/"
         if skins is not None:
             skins = pathlib.Path(skins).resolve()
-            os.symlink(skins, os.path.join(self.folder, "skins"))
-            os.symlink(skins.parent / "font", os.path.join(self.folder, "font"))
+            for name, target in (("skins", skins), ("font", skins.parent / "font")):
+                if not os.path.lexists(os.path.join(self.folder, name)):
+                    os.symlink(target, os.path.join(self.folder, name))
             working_folder = self.folder
         environment = dict(display.env if display else env)
         environment["SDL_AUDIODRIVER"] = "dummy"
         environment.update(extra_env or {})
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
-        with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([os.path.abspath(kelmo)], cwd=working_folder,
-                                            env=environment, stdout=subprocess.DEVNULL,
-                                            stderr=stderr)
+        self.stdout_path = os.path.join(self.folder, "stdout.txt")
+        with open(self.stderr_path, "wb") as stderr, open(self.stdout_path, "wb") as stdout:
+            self.process = subprocess.Popen([os.path.abspath(kelmo), *args], cwd=working_folder,
+                                            env=environment, stdout=stdout, stderr=stderr)
 
     def stderr(self):
         return pathlib.Path(self.stderr_path).read_text(errors="replace")
+
+    def stdout(self):
+        return pathlib.Path(self.stdout_path).read_text(errors="replace")
 
     def running(self):
         return self.process.poll() is None
@@ -227,12 +383,13 @@ class Game:
 
     def close(self):
         stop_process(self.process)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.own_folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 @contextlib.contextmanager
-def session(width=1400, height=1050):
-    display = Display(width, height)
+def session(width=1400, height=1050, dummy_driver=False):
+    display = Display(width, height, dummy_driver)
     try:
         yield display
     finally:
@@ -240,8 +397,9 @@ def session(width=1400, height=1050):
 
 
 @contextlib.contextmanager
-def game(display, kelmo, skins, extra_env=None, env=None):
-    running = Game(display, kelmo, skins, extra_env, env)
+def game(display, kelmo, skins, extra_env=None, env=None, args=(), folder=None):
+    """folder: where kelmo runs, kept afterwards; by default a folder of its own, removed."""
+    running = Game(display, kelmo, skins, extra_env, env, args, folder)
     try:
         yield running
     finally:
@@ -256,7 +414,7 @@ def hold_key(display, key, seconds):
 
 
 def click(display, x, y):
-    display.xdotool("mousemove", "--sync", x, y)
+    display.move_mouse(x, y)
     display.xdotool("mousedown", 1)
     time.sleep(0.15)
     display.xdotool("mouseup", 1)

@@ -1,46 +1,18 @@
 #include "tests/hardening/random_play.h"
 
+#include "tests/hardening/screen_spots.h"
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <string_view>
 
 namespace kelmo::hardening {
 namespace {
 
-struct spot {
-    std::int32_t x;
-    std::int32_t y;
-};
-
-// Points just inside every button but the two close-program ones: the main menu's start, key
-// help and introduction; the in-game menu's key info, introduction, back to the main menu
-// and page back; the shop's three.
-constexpr std::array<spot, 10> buttons = {{
-    {226, 201},
-    {226, 271},
-    {226, 341},
-    {626, 386},
-    {626, 456},
-    {626, 526},
-    {626, 661},
-    {1176, 121},
-    {1176, 191},
-    {1176, 261},
-}};
-
 // Where the farmer is put: at the house, on the usual plot spots, anywhere on the screen.
 constexpr std::array<spot, 4> farmer_spots = {{{640, 525}, {700, 525}, {850, 525}, {550, 600}}};
-
-struct rect {
-    std::int32_t left, top, right, bottom;
-    bool holds(std::int32_t x, std::int32_t y) const {
-        return x >= left && x <= right && y >= top && y <= bottom;
-    }
-};
-
-// The close-program buttons with a margin for the pointer's own size.
-constexpr std::array<rect, 2> keep_out = {{{215, 400, 385, 470}, {615, 585, 785, 655}}};
 
 class writer {
   public:
@@ -61,6 +33,7 @@ class writer {
     // Splits at every dump point, so dumps land exactly on multiples of dump_every.
     void frames(std::int64_t count, std::string_view keys) {
         count = std::min(count, left_);
+        follow_farmer(count, keys);
         while (count > 0) {
             const std::int64_t to_dump = dump_every_ - run_ % dump_every_;
             const std::int64_t now = std::min(count, to_dump);
@@ -85,7 +58,23 @@ class writer {
 
     std::string take() { return std::move(script_); }
 
+    // Where the farmer would be if every frame so far had been a farm frame in the foreground.
+    spot farmer() const { return farmer_; }
+
   private:
+    void follow_farmer(std::int64_t count, std::string_view keys) {
+        const auto step = static_cast<std::int32_t>(std::min<std::int64_t>(count, 100000) * 5);
+        std::size_t at = 0;
+        while (at < keys.size()) {
+            const std::size_t end = std::min(keys.find(' ', at), keys.size());
+            const std::string_view key = keys.substr(at, end - at);
+            farmer_.x += key == "right" ? step : key == "left" ? -step : 0;
+            farmer_.y += key == "down" ? step : key == "up" ? -step : 0;
+            at = end + 1;
+        }
+    }
+
+    spot farmer_{700, 525};
     std::mt19937 random_;
     std::int64_t left_;
     std::int64_t dump_every_;
@@ -116,10 +105,28 @@ void free_pointer(writer& w) {
     w.pointer(x, y);
 }
 
+// Back towards the house by the arrow keys: across, then up or down.
+void walk_home(writer& w) {
+    const spot home = farmer_spots[w.upto(1)];
+    const spot now = w.farmer();
+    const std::int32_t across = (home.x - now.x) / 5;
+    const std::int32_t down = (home.y - now.y) / 5;
+    if (across != 0) {
+        w.frames(std::min(std::abs(across), 400), across > 0 ? "right" : "left");
+    }
+    if (down != 0) {
+        w.frames(std::min(std::abs(down), 400), down > 0 ? "down" : "up");
+    }
+}
+
+// Scancodes of keys the game never asks about: 1 2, Tab, left Shift, Space, F12, right Alt.
+constexpr std::array<std::string_view, 7> unread_keys = {"2", "3", "15", "42", "57", "88", "184"};
+
 } // namespace
 
 std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int64_t dump_every,
-                               const std::string& skins_folder) {
+                               const std::string& skins_folder, session_kind kind) {
+    const bool player_only = kind == session_kind::player_only;
     writer w(seed, frames, dump_every);
     w.line("skins " + skins_folder);
     w.pointer(226, 201);
@@ -128,9 +135,15 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
         switch (w.upto(11)) {
         case 0:
         case 1:
-        case 2:
-            w.frames(w.between(1, 60), arrows(w));
+        case 2: {
+            std::string keys = arrows(w);
+            if (player_only && w.upto(3) == 0) {
+                keys += ' ';
+                keys += unread_keys[w.upto(unread_keys.size() - 1)];
+            }
+            w.frames(w.between(1, 60), keys);
             break;
+        }
         case 3:
         case 4: {
             // A farm key on its own or while walking, then let go so its latch is released.
@@ -160,7 +173,12 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
             w.frames(w.between(1, 20), w.upto(3) == 0 ? "lmb" : "");
             break;
         case 9: {
-            // The farmer jumps back near the house now and then, so trades keep happening.
+            // The farmer comes back near the house now and then, so trades keep happening.
+            if (player_only) {
+                walk_home(w);
+                w.frames(1, "");
+                break;
+            }
             const spot at = w.upto(1) == 0 ? farmer_spots[w.upto(farmer_spots.size() - 1)]
                                            : spot{w.between(0, 1340), w.between(0, 970)};
             w.line("set player.x " + std::to_string(at.x));
@@ -181,7 +199,7 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
             break;
         default:
             // Stock runs low in long play; a top-up keeps the shop and the plots busy.
-            if (w.upto(7) == 0) {
+            if (!player_only && w.upto(7) == 0) {
                 w.line("set inventory.gold " + std::to_string(w.between(0, 40)));
                 w.line("set inventory.seeds " + std::to_string(w.between(0, 5)));
                 w.line("set inventory.water " + std::to_string(w.between(0, 5)));
@@ -189,6 +207,9 @@ std::string random_play_script(std::uint32_t seed, std::int64_t frames, std::int
             w.frames(w.between(1, 30), "");
             break;
         }
+    }
+    if (player_only && w.upto(2) == 0) {
+        w.line("frames 1 0");
     }
     return w.take();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,27 @@ TEST(command_line, picks_the_action) {
         {{"-"}, action::usage_error, "unbekannte Option: -"},
         {{"skins"}, action::usage_error, "unerwartetes Argument: skins"},
         {{""}, action::usage_error, "unerwartetes Argument: "},
+        {{"--record", "game.replay"}, action::play, ""},
+        {{"--play", "game.replay"}, action::play, ""},
+        {{"--record"}, action::usage_error, "--record braucht DATEI"},
+        {{"--play"}, action::usage_error, "--play braucht DATEI"},
+        {{"--record", "a.replay", "--play", "b.replay"},
+         action::usage_error,
+         "--record und --play schließen einander aus"},
+        {{"--play", "a.replay", "--record", "b.replay"},
+         action::usage_error,
+         "--record und --play schließen einander aus"},
+        {{"--record", "a.replay", "--record", "b.replay"},
+         action::usage_error,
+         "--record zweimal angegeben"},
+        {{"--play", "a.replay", "--play", "a.replay"},
+         action::usage_error,
+         "--play zweimal angegeben"},
+        {{"--record", "a.replay", "extra"}, action::usage_error, "unerwartetes Argument: extra"},
+        {{"--record=a.replay"}, action::usage_error, "unbekannte Option: --record=a.replay"},
+        // The file is the next argument, whatever it looks like.
+        {{"--record", "--help"}, action::play, ""},
+        {{"--help", "--record", "a.replay"}, action::help, ""},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -49,6 +71,23 @@ TEST(command_line, picks_the_action) {
         EXPECT_EQ(request.what, c.what);
         EXPECT_EQ(request.error, c.error);
     }
+}
+
+TEST(command_line, takes_the_file_to_record_into_or_to_play) {
+    const command_line recording = parsed({"--record", "game.replay"});
+    EXPECT_EQ(recording.record_file, "game.replay");
+    EXPECT_EQ(recording.play_file, std::nullopt);
+
+    const command_line playing = parsed({"--play", "other game.replay"});
+    EXPECT_EQ(playing.play_file, "other game.replay");
+    EXPECT_EQ(playing.record_file, std::nullopt);
+
+    const command_line odd_name = parsed({"--record", "--help"});
+    EXPECT_EQ(odd_name.record_file, "--help");
+
+    const command_line plain = parsed({});
+    EXPECT_EQ(plain.record_file, std::nullopt);
+    EXPECT_EQ(plain.play_file, std::nullopt);
 }
 
 captured_output answer(const command_line& request) {
@@ -65,7 +104,8 @@ TEST(command_line, answers_on_the_right_stream_with_the_right_status) {
     const captured_output help = answer(parsed({"--help"}));
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* part : {"Aufruf: kelmo", "--help", "--version", "Pfeiltasten", "Esc"}) {
+    for (const char* part : {"Aufruf: kelmo", "--help", "--version", "--record DATEI",
+                             "--play DATEI", "Pfeiltasten", "Esc"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing from\n" << help.out;
     }
 

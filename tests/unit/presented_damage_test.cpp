@@ -7,6 +7,7 @@
 #include "platform/headless/control.h"
 #include "platform/input.h"
 #include "platform/types.h"
+#include "tests/hardening/screen_spots.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,8 @@
 namespace kelmo {
 namespace {
 
-struct area {
-    std::int32_t left, top, right, bottom;
-    bool holds(point p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
-};
-
-// The close-program buttons of both menus, with room for the pointer's own size.
-constexpr std::array<area, 2> keep_out{{{215, 400, 385, 470}, {615, 585, 785, 655}}};
-
-// Places worth pointing at: the buttons of the menus and the shop, the plots, the edges.
-constexpr std::array<point, 12> targets{{{226, 201},
-                                         {226, 271},
-                                         {226, 341},
-                                         {626, 386},
-                                         {626, 456},
-                                         {626, 526},
-                                         {626, 661},
-                                         {1176, 121},
-                                         {1176, 191},
-                                         {1176, 261},
-                                         {1398, 1048},
-                                         {0, 0}}};
+// Besides the buttons, the edges of the screen.
+constexpr std::array<hardening::spot, 2> corners{{{1398, 1048}, {0, 0}}};
 
 constexpr std::array<int, 9> game_keys{key_arrow_up,    key_arrow_down, key_arrow_left,
                                        key_arrow_right, key_a,          key_s,
@@ -60,7 +42,8 @@ TEST(presented_damage, a_window_that_copies_only_the_damage_shows_every_page) {
     std::vector<std::uint32_t> window(std::size_t(screen_width) * screen_height, 0);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> percent(0, 99), step(-2, 2);
-    std::uniform_int_distribution<std::size_t> target(0, targets.size() - 1),
+    std::uniform_int_distribution<std::size_t> target(0, hardening::buttons.size() +
+                                                             corners.size() - 1),
         key(0, game_keys.size() - 1);
     input_events& input = platform_control::pending_input();
     input.pointer = {700, 500};
@@ -70,7 +53,11 @@ TEST(presented_damage, a_window_that_copies_only_the_damage_shows_every_page) {
             input.pointer.x += step(random);
             input.pointer.y += step(random);
         } else if (roll < 50) {
-            input.pointer = targets[target(random)];
+            const std::size_t pick = target(random);
+            const hardening::spot at = pick < hardening::buttons.size()
+                                           ? hardening::buttons[pick]
+                                           : corners[pick - hardening::buttons.size()];
+            input.pointer = {at.x, at.y};
         } else if (roll < 70) {
             const int code = game_keys[key(random)];
             input.key(code, !input.keys_held.test(std::size_t(code)));
@@ -81,8 +68,9 @@ TEST(presented_damage, a_window_that_copies_only_the_damage_shows_every_page) {
         } else if (roll < 86) {
             input.foreground = true;
         }
-        const bool near_close = std::any_of(keep_out.begin(), keep_out.end(),
-                                            [&](const area& a) { return a.holds(input.pointer); });
+        const bool near_close = std::any_of(
+            hardening::keep_out.begin(), hardening::keep_out.end(),
+            [&](const hardening::rect& r) { return r.holds(input.pointer.x, input.pointer.y); });
         if (near_close) {
             input.pointer = {700, 500};
         }

@@ -280,9 +280,14 @@ TEST_F(queued_drawing, repeated_frames_are_skipped_without_a_trace) {
         calls->insert(calls->begin() + 2, {4, 0, 950, false, false});
         calls->insert(calls->begin() + 3, {0, 10, 970, false, true});
     }
+    // Text inside a keyed picture's box but over its transparent top rows, on what the bar of
+    // earlier frames left there: such frames are drawn again every time.
+    frame bar{{4, 0, 100, false, false}};
+    frame gap{{2, 100, 100, true, false}, {0, 150, 110, false, true}};
     // Repeats of period one and two, broken by frames that differ.
-    for (const frame* calls : {&a, &a, &a, &b, &a, &b, &a, &b, &c, &a, &c, &a, &a,
-                               &b, &b, &b, &d, &d, &d, &e, &d, &e, &d, &a, &d, &d}) {
+    for (const frame* calls :
+         {&a, &a, &a, &b, &a, &b, &a, &b, &c, &a, &c,   &a,   &a,   &b,   &b,   &b,
+          &d, &d, &d, &e, &d, &e, &d, &a, &d, &d, &bar, &bar, &gap, &gap, &gap, &gap}) {
         show(*calls);
         expect_same_pages();
     }

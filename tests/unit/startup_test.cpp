@@ -77,6 +77,24 @@ TEST(frame_loop, the_key_0_ends_the_game_after_the_frame_that_sees_it) {
     }
 }
 
+TEST(frame_loop, the_desktops_end_request_ends_the_game_after_the_next_frame) {
+    struct {
+        const char* script;
+        const char* last_frame;
+    } const cases[] = {
+        {"end\nframes 4\n", "frame=1\n"},
+        {"frames 2\nend\nframes 4\n", "frame=3\n"},
+        {"set main_menu_active 0\nset game_running 1\nframes 2 right\nend\nframes 4 right\n",
+         "frame=3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const captured_output run = replay(c.script);
+        EXPECT_TRUE(contains(run.out, c.last_frame)) << run.out;
+        EXPECT_TRUE(contains(run.out, "\nend=program\nexit_code=0\n")) << run.out;
+    }
+}
+
 TEST(frame_loop, esc_and_other_keys_never_end_the_game) {
     const captured_output run = replay("frames 3 esc\nframes 2 11\nframes 1 12\n");
     EXPECT_TRUE(contains(run.out, "frame=4\n") && contains(run.out, "end=program"))

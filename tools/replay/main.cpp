@@ -1,55 +1,95 @@
 // kelmo-replay: runs the game headless on a script of input, for tests and bug reports.
+#include "tools/replay/player.h"
+#include "tools/replay/recording.h"
 #include "tools/replay/runner.h"
 #include "tools/replay/script.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int) {
+    interrupted = 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: kelmo-replay [--trace] [--shots DIR] [--check] SCRIPT   (SCRIPT may be - "
+                 "for standard input)\n");
+    return kelmo::replay::status_bad_script;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Ctrl+C ends a run of any length with its final state printed; a second one at once.
+    struct sigaction on_ctrl_c {};
+    on_ctrl_c.sa_handler = on_interrupt;
+    on_ctrl_c.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &on_ctrl_c, nullptr);
+
     bool trace = false;
+    bool check = false;
+    kelmo::replay::run_settings settings;
+    settings.interrupted = &interrupted;
     const char* script_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0) {
             trace = true;
+        } else if (std::strcmp(argv[i], "--check") == 0) {
+            check = true;
+        } else if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+            settings.shots_folder = argv[++i];
         } else if (script_path == nullptr) {
             script_path = argv[i];
         } else {
-            script_path = nullptr;
-            break;
+            return usage();
         }
     }
     if (script_path == nullptr) {
-        std::fprintf(
-            stderr,
-            "usage: kelmo-replay [--trace] SCRIPT   (SCRIPT may be - for standard input)\n");
-        return 2;
+        return usage();
+    }
+    std::error_code error;
+    if (settings.shots_folder && !std::filesystem::is_directory(*settings.shots_folder, error)) {
+        std::fprintf(stderr, "kelmo-replay: --shots %s: not a folder\n",
+                     settings.shots_folder->c_str());
+        return kelmo::replay::status_bad_script;
     }
 
     std::string text;
-    if (std::strcmp(script_path, "-") == 0) {
-        text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else {
-        std::ifstream file(script_path, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "%s: cannot read the script\n", script_path);
-            return 2;
-        }
-        text.assign(std::istreambuf_iterator<char>(file), {});
+    auto commands = kelmo::replay::load_script(script_path, stderr, &text);
+    if (!commands) {
+        return kelmo::replay::status_bad_script;
     }
-
-    auto parsed = kelmo::replay::parse_script(text);
-    if (const auto* error = std::get_if<kelmo::replay::parse_error>(&parsed)) {
-        std::fprintf(stderr, "%s:%d: %s\n", script_path, error->line, error->message.c_str());
-        return 2;
-    }
-    auto& commands = std::get<kelmo::replay::script>(parsed);
     if (trace) {
-        commands.lines.insert(commands.lines.begin(), {0, kelmo::replay::set_trace{true}});
+        commands->lines.insert(commands->lines.begin(), {0, kelmo::replay::set_trace{true}});
     }
-    return kelmo::replay::run_script(commands, script_path, stdout, stderr);
+    if (!check) {
+        return kelmo::replay::run_script(*commands, script_path, stdout, stderr, settings);
+    }
+    const auto recorded = kelmo::replay::recorded_final_state(text);
+    if (!recorded) {
+        std::fprintf(stderr, "%s: no final state to check against: not a whole recording\n",
+                     script_path);
+        return kelmo::replay::status_bad_script;
+    }
+    std::string final_state;
+    settings.final_state = &final_state;
+    const int status = kelmo::replay::run_script(*commands, script_path, stdout, stderr, settings);
+    if (status != 0) {
+        return status;
+    }
+    if (const auto difference = kelmo::replay::final_state_difference(*recorded, final_state)) {
+        std::fprintf(stderr, "%s: %s\n", script_path, difference->c_str());
+        return 1;
+    }
+    return 0;
 }

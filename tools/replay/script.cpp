@@ -5,6 +5,8 @@
 
 #include <array>
 #include <charconv>
+#include <climits>
+#include <string>
 #include <utility>
 
 namespace kelmo::replay {
@@ -84,9 +86,21 @@ std::optional<local_time> parse_clock(std::string_view token) {
     return time;
 }
 
+// A shot may only name a file inside the folder given on the command line.
+bool plain_file_name(std::string_view name) {
+    return name != "." && name.find('/') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+// What earlier lines decide about later ones.
+struct parse_context {
+    bool frames_seen = false;
+    std::size_t random_values = 0;
+};
+
 using parsed = std::variant<command, std::string>;
 
-parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
+parsed parse_command(const std::vector<std::string_view>& t, parse_context& context) {
     const std::string_view name = t[0];
     const std::size_t args = t.size() - 1;
     const auto wrong_count = [&] {
@@ -97,7 +111,7 @@ parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
     };
 
     if (name == "skins" || name == "fail") {
-        if (frames_seen) {
+        if (context.frames_seen) {
             return std::string(name) + " must come before the first frames";
         }
         if (args != 1) {
@@ -117,6 +131,10 @@ parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
         if (args == 0) {
             return wrong_count();
         }
+        if (args > max_random_values - context.random_values) {
+            return "more than " + std::to_string(max_random_values) + " random values queued";
+        }
+        context.random_values += args;
         queue_random queue;
         for (std::size_t i = 1; i < t.size(); ++i) {
             const auto value = parse_number<int>(t[i], 0, INT32_MAX);
@@ -178,6 +196,9 @@ parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
         if (!count) {
             return bad("bad frame count", t[1]);
         }
+        if (args - 1 > max_keys_per_line) {
+            return "more than " + std::to_string(max_keys_per_line) + " keys";
+        }
         run_frames frames{*count, {}, false};
         for (std::size_t i = 2; i < t.size(); ++i) {
             if (t[i] == "lmb") {
@@ -198,13 +219,23 @@ parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
             }
             frames.keys.push_back(*code);
         }
+        context.frames_seen = true;
         return command{frames};
+    }
+    if (name == "end") {
+        return args == 0 ? parsed{command{request_end{}}} : parsed{wrong_count()};
     }
     if (name == "dump") {
         return args == 0 ? parsed{command{dump_state{}}} : parsed{wrong_count()};
     }
     if (name == "shot") {
-        return args == 1 ? parsed{command{take_shot{std::string(t[1])}}} : parsed{wrong_count()};
+        if (args != 1) {
+            return wrong_count();
+        }
+        if (!plain_file_name(t[1])) {
+            return bad("a shot is a plain file name, not", t[1]);
+        }
+        return command{take_shot{std::string(t[1])}};
     }
     return bad("unknown command", name);
 }
@@ -213,27 +244,50 @@ parsed parse_command(const std::vector<std::string_view>& t, bool frames_seen) {
 
 std::variant<script, parse_error> parse_script(std::string_view text) {
     script result;
-    bool frames_seen = false;
+    parse_context context;
     int line_number = 0;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line = text.substr(at, end - at);
         at = end + 1;
+        if (line_number == INT_MAX) {
+            return parse_error{line_number, "too many lines"};
+        }
         ++line_number;
+        if (line.size() > max_line_bytes) {
+            return parse_error{line_number,
+                               "line longer than " + std::to_string(max_line_bytes) + " bytes"};
+        }
         const auto tokens = split_tokens(line);
         if (tokens.empty()) {
             continue;
         }
-        parsed outcome = parse_command(tokens, frames_seen);
+        parsed outcome = parse_command(tokens, context);
         if (auto* message = std::get_if<std::string>(&outcome)) {
             return parse_error{line_number, std::move(*message)};
         }
-        command& what = std::get<command>(outcome);
-        frames_seen = frames_seen || std::holds_alternative<run_frames>(what);
-        result.lines.push_back({line_number, std::move(what)});
+        result.lines.push_back({line_number, std::move(std::get<command>(outcome))});
     }
     return result;
+}
+
+std::string_view facility_name(facility which) {
+    for (const auto& [name, named] : facility_names) {
+        if (named == which) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::string_view key_name(int scancode) {
+    for (const auto& [name, code] : key_names) {
+        if (code == scancode) {
+            return name;
+        }
+    }
+    return {};
 }
 
 } // namespace kelmo::replay

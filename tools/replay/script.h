@@ -37,6 +37,8 @@ struct set_focus {
 struct set_trace {
     bool on;
 };
+// The desktop asks the game to end, as SIGTERM does.
+struct request_end {};
 struct run_frames {
     std::int64_t count;
     std::vector<int> keys; // scancodes held
@@ -44,11 +46,12 @@ struct run_frames {
 };
 struct dump_state {};
 struct take_shot {
-    std::string file;
+    std::string name; // a plain file name inside the shots folder
 };
 
-using command = std::variant<use_skins, fail_facility, queue_random, set_clock, set_pointer,
-                             set_member, set_focus, set_trace, run_frames, dump_state, take_shot>;
+using command =
+    std::variant<use_skins, fail_facility, queue_random, set_clock, set_pointer, set_member,
+                 set_focus, set_trace, request_end, run_frames, dump_state, take_shot>;
 
 struct script_line {
     int line = 0;
@@ -64,7 +67,18 @@ struct parse_error {
     std::string message;
 };
 
+// A script may come from a stranger: these bounds keep it from taking the machine's memory.
+constexpr std::size_t max_line_bytes = 64 * 1024;
+constexpr std::size_t max_keys_per_line = 4096;
+constexpr std::size_t max_random_values = 1'000'000; // queued by the whole script
+
 // The whole script, or the first fault found in it.
 std::variant<script, parse_error> parse_script(std::string_view text);
+
+// The name that frames lines give this key ("esc", "up", ...); empty for a key written as its
+// number.
+std::string_view key_name(int scancode);
+// The name that fail lines give this facility.
+std::string_view facility_name(facility which);
 
 } // namespace kelmo::replay

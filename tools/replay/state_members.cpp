@@ -71,4 +71,30 @@ const state_member* find_state_member(std::string_view name) {
     return nullptr;
 }
 
+std::string dump_text(game_state state, std::int64_t frames) {
+    std::string text = "frame=" + std::to_string(frames) + "\n";
+    for (const state_member& member : members) {
+        text += member.name;
+        text += '=';
+        text += std::to_string(member.in(state));
+        text += '\n';
+    }
+    text += '\n';
+    return text;
+}
+
+std::string end_text(run_end how) {
+    switch (how) {
+    case run_end::program:
+        return "end=program\nexit_code=0\n";
+    case run_end::script:
+        return "end=script\nexit_code=0\n";
+    case run_end::interrupted:
+        return "end=interrupted\n";
+    case run_end::failed:
+        break;
+    }
+    return "end=failed\nexit_code=1\n";
+}
+
 } // namespace kelmo

@@ -1,0 +1,40 @@
+# The browser page (tools/web.sh builds it with emscripten): the game over the web face,
+# kelmo.html with its .js, .wasm and the pictures preloaded in .data. Nothing of the desktop
+# build (SDL, libpng, the tests) is needed here.
+
+add_library(kelmo_face_web OBJECT platform/web/backend.cpp)
+kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/web)
+
+add_executable(kelmo platform/web/main.cpp tools/replay/state_members.cpp)
+kelmo_layer(kelmo SEES platform-api core game platform/web tools/replay)
+kelmo_link_game(kelmo PRIVATE kelmo_face_web)
+
+set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)
+# Everything the page preloads, under the names the game reads.
+set(web_data skins)
+if(EXISTS ${PROJECT_SOURCE_DIR}/font)
+    list(APPEND web_data font)
+endif()
+set(preload_options)
+set(preloaded_files)
+foreach(folder IN LISTS web_data)
+    list(APPEND preload_options "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/${folder}@/${folder}")
+    file(GLOB folder_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*)
+    list(APPEND preloaded_files ${folder_files})
+endforeach()
+
+set_target_properties(kelmo PROPERTIES
+    SUFFIX .html
+    LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/page.js;${preloaded_files}"
+    # Debian's emscripten finds its optimiser's node modules only there.
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+target_link_options(kelmo PRIVATE
+    "SHELL:--shell-file ${web_dir}/shell.html"
+    "SHELL:--js-library ${web_dir}/page.js"
+    ${preload_options}
+    -sENVIRONMENT=web
+    # The two pages, the pictures and the RGBA copy for the canvas fit with room to spare.
+    -sINITIAL_MEMORY=64MB
+    -sALLOW_MEMORY_GROWTH=1
+    -sMINIFY_HTML=0
+    -sEXPORTED_RUNTIME_METHODS=ccall)
