@@ -14,6 +14,7 @@
 #include "platform/headless/control.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "platform/software/scaler.h"
 #include "platform/text.h"
 #include "tests/hardening/random_play.h"
 #include "tools/replay/recording.h"
@@ -129,11 +130,37 @@ void move_pointer(game_state&) {
     platform_control::pending_input().pointer.x += next_phase() == 0 ? -2 : 1;
 }
 
+// Under the open page the farmer is hidden, so the pointer moves on the shop button as well.
+void walk_and_point(game_state& state) {
+    const int phase = next_phase();
+    state.player.x = house_position.x + 40 + 5 * phase;
+    platform_control::pending_input().pointer.x = state.shop_panel.buy_water.x + 20 + phase;
+}
+
+// The farmer steps at the house in the open field, the shop open beside him.
+void walking_farm(game_state& state) {
+    quiet_farm(state);
+    state.player.x = house_position.x + 40;
+    state.player.y = house_position.y + 10;
+    platform_control::pending_input().keys_held.set(key_arrow_right);
+}
+
 void grown_field(game_state& state) {
     quiet_farm(state);
     state.world_bounds.top = std::numeric_limits<std::int32_t>::min();
     state.world_bounds.right = std::numeric_limits<std::int32_t>::max();
     state.world_bounds.bottom = std::numeric_limits<std::int32_t>::max();
+}
+
+// The farmer walks up with the top edge: the edge is pushed out every frame, and the whole field
+// moves down by a step.
+void walk_up(game_state& state) {
+    state.player.y = state.world_bounds.top;
+}
+
+void scrolling_field(game_state& state) {
+    quiet_farm(state);
+    platform_control::pending_input().keys_held.set(key_arrow_up);
 }
 
 void main_menu_with_panel(game_state& state) {
@@ -180,6 +207,66 @@ void frame_benchmark(benchmark::State& bench) {
         state.ingame_menu_state.keys_page_shown != before.ingame_menu_state.keys_page_shown ||
         state.inventory.gold != before.inventory.gold) {
         bench.SkipWithError("the measured frames changed the game's state");
+    }
+}
+
+// What the software presenter does for the frames of a screen in a 4K window: scale the page's
+// damage into the window. The frames are made first (a whole cycle of them: three places of
+// what moves, two pages), so that only the scaling is measured.
+template <void (*set_up)(game_state&), void (*each_frame)(game_state&)>
+void scaled_present(benchmark::State& bench) {
+    game_state state;
+    if (!start_game(bench, state)) {
+        return;
+    }
+    set_up(state);
+    for (int i = 0; i < warm_up_frames; ++i) {
+        each_frame(state);
+        run_frame(state);
+    }
+    constexpr int cycle = 6;
+    const headless::machine& machine = headless::the_machine();
+    std::vector<std::vector<std::uint32_t>> pages;
+    std::vector<std::vector<pixel_rect>> damage;
+    for (int i = 0; i < cycle; ++i) {
+        each_frame(state);
+        run_frame(state);
+        pages.emplace_back(machine.shown,
+                           machine.shown + std::size_t(screen_width) * screen_height);
+        damage.push_back(machine.damage);
+    }
+    prepared_scale scale = prepare_scale(scaled_window_width, scaled_window_height);
+    std::vector<std::uint32_t> window(std::size_t(scaled_window_width) * scaled_window_height);
+    std::size_t frame = 0;
+    double window_pixels = 0;
+    const std::uint64_t allocations_before = allocations_so_far();
+    for (auto _ : bench) {
+        const auto written = scale_rects(scale, pages[frame].data(), damage[frame], window.data(),
+                                         scaled_window_width);
+        for (const pixel_rect& r : written) {
+            window_pixels += double(r.right - r.left) * (r.bottom - r.top);
+        }
+        frame = (frame + 1) % cycle;
+        benchmark::ClobberMemory();
+    }
+    bench.counters[names::allocations_counter] = benchmark::Counter(
+        double(allocations_so_far() - allocations_before), benchmark::Counter::kAvgIterations);
+    bench.counters["window_pixels"] =
+        benchmark::Counter(window_pixels, benchmark::Counter::kAvgIterations);
+}
+
+// The whole page scaled into the 4K window, as after a scroll of the field or the first frame.
+void scaled_present_whole(benchmark::State& bench) {
+    std::vector<std::uint32_t> page(std::size_t(screen_width) * screen_height);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        page[i] = static_cast<std::uint32_t>((i / 7) * 2654435761u) & 0xFFFFFFu;
+    }
+    prepared_scale scale = prepare_scale(scaled_window_width, scaled_window_height);
+    std::vector<std::uint32_t> window(std::size_t(scaled_window_width) * scaled_window_height);
+    const pixel_rect whole{0, 0, screen_width, screen_height};
+    for (auto _ : bench) {
+        scale_rects(scale, page.data(), std::span(&whole, 1), window.data(), scaled_window_width);
+        benchmark::ClobberMemory();
     }
 }
 
@@ -436,10 +523,14 @@ void register_benchmarks() {
     frame(names::frame_copy_limit, frame_copy_limit);
     frame(names::main_menu_frame, frame_benchmark<main_menu_with_panel, move_pointer>);
     frame(names::farm_frame_quiet, frame_benchmark<quiet_farm, move_pointer>);
-    frame(names::farm_frame_busy, frame_benchmark<busy_farm, keep_walking>);
+    frame(names::farm_frame_busy, frame_benchmark<busy_farm, walk_and_point>);
     frame(names::farm_frame_grown_field, frame_benchmark<grown_field, move_pointer>);
+    frame(names::farm_frame_scroll, frame_benchmark<scrolling_field, walk_up>);
     frame(names::farm_frame_still, frame_benchmark<quiet_farm>);
     frame(names::text_pass, text_pass);
+    frame(names::scaled_present_still, scaled_present<quiet_farm, move_pointer>);
+    frame(names::scaled_present_walking, scaled_present<walking_farm, keep_walking>);
+    frame(names::scaled_present_whole, scaled_present_whole);
     // One pass of each is the figure; repeating them would only lengthen the run.
     RegisterBenchmark(names::steady_farm_allocations, steady_farm_allocations)
         ->Iterations(1)

@@ -53,10 +53,15 @@ void ratio_report::Finalize() {
         const char* name;
         double limit;
     };
-    const against_floor budgets[] = {
-        {names::main_menu_frame, 1.2},   {names::farm_frame_quiet, 1.2},
-        {names::farm_frame_busy, 1.5},   {names::text_pass, 0.05},
-        {names::farm_frame_still, 0.05}, {names::record_busy_frame, 0.01}};
+    const against_floor budgets[] = {{names::main_menu_frame, 0.05},
+                                     {names::farm_frame_quiet, 0.05},
+                                     {names::farm_frame_busy, 0.2},
+                                     {names::farm_frame_scroll, 1.2},
+                                     {names::text_pass, 0.05},
+                                     {names::farm_frame_still, 0.05},
+                                     {names::scaled_present_still, 0.05},
+                                     {names::scaled_present_walking, 0.3},
+                                     {names::record_busy_frame, 0.01}};
     for (const auto& [name, limit] : budgets) {
         const figure* f = find(name);
         if (f == nullptr || floor == nullptr) {

@@ -27,8 +27,10 @@ void close_window();
 void take_window_back();
 
 // Shows a finished page (0x00RRGGBB, screen_width x screen_height, top row first). `damage`
-// lists the rectangles that differ from the page presented before; an empty list means the whole
-// page. A face may always present more than it is told.
+// lists the rectangles, inside the page, where it differs from the page presented before: the
+// whole page as one rectangle when all of it may differ, none when nothing does (the face then
+// shows nothing new). A face may always present more than it is told, and presents the whole
+// page by itself when its window lost what it showed (first frame, new size, focus back).
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage);
 
 // Hands the events that arrived since the last pump to the input state.

@@ -1,5 +1,5 @@
-// Counts the presents of a running kelmo, for the frame-rate measurements: loaded with
-// LD_PRELOAD, it wraps SDL's two present calls and bumps a counter in the shared file named by
+// Counts the frames of a running kelmo, for the frame-rate measurements: loaded with
+// LD_PRELOAD, it wraps SDL's event pump and bumps a counter in the shared file named by
 // KELMO_PRESENT_COUNTER (eight bytes, zero at first), so counting costs the game no system call.
 #include <atomic>
 #include <cstdint>
@@ -27,15 +27,13 @@ void count() {
 }
 } // namespace
 
-extern "C" int SDL_UpdateWindowSurface(void* window) {
-    static auto real =
-        reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
-    count();
-    return real(window);
-}
-
-extern "C" void SDL_RenderPresent(void* renderer) {
-    static auto real = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
-    count();
-    real(renderer);
+// One game frame is one pass of the event pump: the SDL_PollEvent that finds no more events.
+// Frames, not presents, are counted, since a frame in which nothing changed presents nothing.
+extern "C" int SDL_PollEvent(void* event) {
+    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    const int got = real(event);
+    if (got == 0) {
+        count();
+    }
+    return got;
 }

@@ -1,22 +1,33 @@
 #!/bin/bash
-# Process CPU time per presented frame, and frames per second, of the real kelmo on a private
-# Xvfb server at 1400 x 1050: ten seconds of the main menu, then ten seconds of the farm.
+# CPU time per game frame of the real kelmo and of the X server that shows it, on a private Xvfb
+# screen of the given size (the picture letterboxed as on a desktop of that size): the main menu
+# with the pointer still, the farm with nobody moving, and the farm with the farmer walking.
 #
-#   tools/measure_kelmo_cpu.sh [KELMO] [SECONDS]
+#   tools/measure_kelmo_cpu.sh [KELMO] [SECONDS] [WIDTHxHEIGHT]
 #
-# KELMO defaults to build/kelmo. Needs Xvfb, xdotool, xwininfo, python3 and a C++ compiler: presents are
-# counted by tools/count_presents.cpp, preloaded into the game.
+# KELMO defaults to build/kelmo, SECONDS to 10, the screen to 1400x1050. Needs Xvfb, xdotool,
+# xwininfo, python3 and a C++ compiler: frames and presents are counted by a small preloaded
+# library that wraps SDL's calls and bumps counters in a shared file, so counting costs the game
+# no system call. A frame is one pass of the game's event pump (the SDL_PollEvent that finds no
+# more events); a present is any call that sends pixels to the X server, and a frame in which
+# nothing changed sends none.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 kelmo=$(realpath "${1:-$repo/build/kelmo}")
 seconds=${2:-10}
+screen=${3:-1400x1050}
 [ -x "$kelmo" ] || { echo "no kelmo at $kelmo" >&2; exit 2; }
+[[ "$screen" =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "screen size WIDTHxHEIGHT, not $screen" >&2; exit 2; }
+width=${BASH_REMATCH[1]}
+height=${BASH_REMATCH[2]}
 
 work=$(mktemp -d)
 xvfb_pid=""
 kelmo_pid=""
+walker_pid=""
 cleanup() {
+    [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
     [ -n "$kelmo_pid" ] && kill "$kelmo_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
@@ -24,18 +35,89 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_presents.so" "$repo/tools/count_presents.cpp" -ldl
-head -c 8 /dev/zero >"$work/presents"
+cat >"$work/count_calls.cpp" <<'EOF'
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 
-Xvfb -displayfd 3 -screen 0 1400x1050x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+namespace {
+// Two counters in the shared file: frames, then presents.
+std::atomic<std::uint64_t>* counters() {
+    static std::atomic<std::uint64_t>* shared = [] {
+        const char* path = std::getenv("KELMO_CALL_COUNTERS");
+        int fd = path != nullptr ? open(path, O_RDWR) : -1;
+        void* map = fd >= 0 ? mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        return map == MAP_FAILED ? nullptr : static_cast<std::atomic<std::uint64_t>*>(map);
+    }();
+    return shared;
+}
+void count(int which) {
+    if (auto* c = counters()) {
+        c[which].fetch_add(1, std::memory_order_relaxed);
+    }
+}
+} // namespace
+
+extern "C" int SDL_PollEvent(void* event) {
+    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    const int got = real(event);
+    if (got == 0) {
+        count(0);
+    }
+    return got;
+}
+
+extern "C" int SDL_UpdateWindowSurface(void* window) {
+    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+    count(1);
+    return real(window);
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count_of) {
+    static auto real = reinterpret_cast<int (*)(void*, const void*, int)>(
+        dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+    count(1);
+    return real(window, rects, count_of);
+}
+
+extern "C" void SDL_RenderPresent(void* renderer) {
+    static auto real = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    count(1);
+    real(renderer);
+}
+EOF
+"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_calls.so" "$work/count_calls.cpp" -ldl
+head -c 16 /dev/zero >"$work/counters"
+
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
+# A picture point's place on the screen: the picture is as large as fits, centred, its aspect
+# kept (the middle of the screen pixels that show the picture pixel).
+on_screen() {
+    python3 - "$width" "$height" "$1" "$2" <<'EOF'
+import sys
+w, h, x, y = map(int, sys.argv[1:])
+if w * 1050 <= h * 1400:
+    box_w, box_h = w, 1050 * w // 1400
+else:
+    box_w, box_h = 1400 * h // 1050, h
+left, top = (w - box_w) // 2, (h - box_h) // 2
+print(left + (2 * x + 1) * box_w // 2800, top + (2 * y + 1) * box_h // 2100)
+EOF
+}
+
 mkdir "$work/run"
 ln -s "$repo/skins" "$work/run/skins"
-(cd "$work/run" && SDL_AUDIODRIVER=dummy KELMO_PRESENT_COUNTER="$work/presents" \
-    LD_PRELOAD="$work/count_presents.so" exec "$kelmo") &
+ln -s "$repo/font" "$work/run/font"
+(cd "$work/run" && SDL_AUDIODRIVER=dummy KELMO_CALL_COUNTERS="$work/counters" \
+    LD_PRELOAD="$work/count_calls.so" exec "$kelmo") &
 kelmo_pid=$!
 
 window_named() { xwininfo -name "$1" >/dev/null 2>&1; }
@@ -43,38 +125,60 @@ for _ in $(seq 200); do window_named '<--DER Kelmo-->' && break; sleep 0.05; don
 box=$(xwininfo -name '<--DER Kelmo-->' | awk '/Window id/ {print $4}')
 xdotool windowfocus --sync "$box" key Return
 for _ in $(seq 200); do window_named '<--Der Kelmo-->' && break; sleep 0.05; done
-xdotool mousemove --sync 1390 1040
+# Far from every button.
+read -r quiet_x quiet_y < <(on_screen 1390 1040)
+xdotool mousemove --sync "$quiet_x" "$quiet_y"
 sleep 2
 
-# One process reads the counter, the CPU time and the clock together, so the figures cover the
-# same stretch however slowly tools start on a busy machine.
+# One process reads the counters, both processes' CPU time and the clock together, so the
+# figures cover the same stretch however slowly tools start on a busy machine.
 measure() {
-    python3 - "$work/presents" "$kelmo_pid" "$seconds" "$1" <<'EOF'
+    python3 - "$work/counters" "$kelmo_pid" "$xvfb_pid" "$seconds" "$1" <<'EOF'
 import os, struct, sys, time
-counter, pid, seconds, name = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
+counters, game, server, seconds, name = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5]
 ticks = os.sysconf("SC_CLK_TCK")
-def sample():
-    with open(counter, "rb") as f:
-        frames = struct.unpack("<Q", f.read(8))[0]
+def cpu(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return frames, (int(fields[11]) + int(fields[12])) / ticks, time.monotonic()
-f0, c0, t0 = sample()
+    return (int(fields[11]) + int(fields[12])) / ticks
+def sample():
+    with open(counters, "rb") as f:
+        frames, presents = struct.unpack("<QQ", f.read(16))
+    return frames, presents, cpu(game), cpu(server), time.monotonic()
+f0, p0, g0, s0, t0 = sample()
 time.sleep(seconds)
-f1, c1, t1 = sample()
-frames, cpu, wall = f1 - f0, c1 - c0, t1 - t0
-print(f"{name:<10} {frames / wall:6.2f} fps  {1000 * cpu / max(frames, 1):6.3f} ms CPU per frame"
-      f"  {100 * cpu / wall:5.1f} % of one core  ({frames} frames in {wall:.2f} s)")
+f1, p1, g1, s1, t1 = sample()
+frames, presents, wall = max(f1 - f0, 1), p1 - p0, t1 - t0
+game_cpu, server_cpu = g1 - g0, s1 - s0
+print(f"{name:<10} {frames / wall:6.2f} fps  {presents / wall:6.2f} presents/s  "
+      f"kelmo {1000 * game_cpu / frames:6.3f} ms + X {1000 * server_cpu / frames:6.3f} ms"
+      f" = {1000 * (game_cpu + server_cpu) / frames:6.3f} ms CPU per frame  "
+      f"{100 * (game_cpu + server_cpu) / wall:5.1f} % of one core  ({frames} frames in {wall:.2f} s)")
 EOF
 }
 
+echo "screen ${width} x ${height}"
 measure "main menu"
 # The start button sits at (225, 200) of the picture.
-xdotool mousemove --sync 240 215 mousedown 1
+read -r start_x start_y < <(on_screen 240 215)
+xdotool mousemove --sync "$start_x" "$start_y" mousedown 1
 sleep 0.2
-xdotool mouseup 1 mousemove --sync 1390 1040
+xdotool mouseup 1 mousemove --sync "$quiet_x" "$quiet_y"
 sleep 1
 measure "farm"
+
+# The farmer walks right and back, a second each way, past the house.
+(while true; do
+    xdotool keydown Right; sleep 1; xdotool keyup Right
+    xdotool keydown Left; sleep 1; xdotool keyup Left
+done) &
+walker_pid=$!
+sleep 0.5
+measure "walking"
+kill "$walker_pid" 2>/dev/null || true
+wait "$walker_pid" 2>/dev/null || true
+walker_pid=""
+xdotool keyup Right keyup Left || true
 
 xdotool keydown 0
 wait "$kelmo_pid" || true

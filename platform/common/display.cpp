@@ -77,8 +77,8 @@ void flip_screen() {
             drop_frame(p.display);
             backend::take_window_back();
         } else {
-            exchange_pages(p.display);
-            backend::present(visible_page(p.display), {});
+            const std::span<const pixel_rect> damage = exchange_pages(p.display);
+            backend::present(visible_page(p.display), damage);
         }
     }
     backend::wait_for_next_frame();

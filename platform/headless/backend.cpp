@@ -37,6 +37,8 @@ bool start_facility(facility) {
 void stop_facility(facility) {}
 
 bool open_window(std::string_view) {
+    // Room for every list of rectangles an exchange makes, so no frame allocates.
+    the_machine().damage.reserve(64);
     return true;
 }
 
@@ -46,8 +48,10 @@ void close_window() {
 
 void take_window_back() {}
 
-void present(const std::uint32_t* page, std::span<const pixel_rect>) {
-    the_machine().shown = page;
+void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
+    auto& m = the_machine();
+    m.shown = page;
+    m.damage.assign(damage.begin(), damage.end());
 }
 
 // The script is the only source of events, and it writes them straight into the input state.

@@ -2,10 +2,13 @@
 // shared platform's own controls (platform/common/control.h).
 #pragma once
 
+#include "platform/types.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kelmo::headless {
 
@@ -13,6 +16,8 @@ struct machine {
     std::FILE* messages = stdout;
     // The page the last flip showed; nullptr before the first.
     const std::uint32_t* shown = nullptr;
+    // The rectangles that flip was told differ from the page shown before it.
+    std::vector<pixel_rect> damage;
 };
 
 machine& the_machine();

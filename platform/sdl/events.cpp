@@ -4,7 +4,7 @@
 #include "platform/backend.h"
 #include "platform/key_positions.h"
 #include "platform/sdl/face.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/software/letterbox.h"
 
 #include <SDL_syswm.h>
 
@@ -70,6 +70,7 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         events.foreground = true;
+        face.present_whole = true;
         break;
     case SDL_WINDOWEVENT_MOVED:
         face.window_at = {event.data1, event.data2};
@@ -80,6 +81,12 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
         break;
     case SDL_WINDOWEVENT_SHOWN:
         face.pointer_stale = true;
+        face.present_whole = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+        // Without a compositor a window that was covered has lost what it showed.
+        face.present_whole = true;
         break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         // Another monitor, perhaps another refresh rate.
@@ -132,6 +139,9 @@ void pump_events(input_events& events) {
             break;
         case SDL_WINDOWEVENT:
             window_event(event.window, events);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            face.present_whole = true;
             break;
         case SDL_RENDER_DEVICE_RESET:
             // The GPU driver dropped our renderer and texture: make them anew, or fall back to

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "platform/sdl/frame_pacing.h"
+#include "platform/software/scaler.h"
 
 #include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kelmo::sdl_face {
 
@@ -35,6 +37,22 @@ struct face_state {
     // Presents with vsync came back off the beat: this display is paced by the clock.
     bool vsync_gave_out = false;
     bool presented_with_vsync = false;
+    // The window lost what it showed (first frame, new size, focus back, exposed): the next
+    // present shows the whole page, whatever it is told changed.
+    bool present_whole = true;
+
+    // Renderer: between whole factors the page is first made k times larger with sharp pixels
+    // in a target texture, then smoothed down to the window.
+    SDL_Texture* prescaled = nullptr;
+    int prescale_factor = 0;
+    int output_width = 0;
+    int output_height = 0;
+
+    // Window surface: the sharp scaler for the surface's size, and, when the surface's pixels
+    // are not 0x00RRGGBB, a surface of ours that the scaler fills and SDL converts from.
+    prepared_scale scale;
+    SDL_Surface* staging = nullptr;
+    std::vector<SDL_Rect> update_rects;
 
     pacing::frame_pacer pacer;
 

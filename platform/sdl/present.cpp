@@ -1,8 +1,9 @@
 // Showing a finished page in the window: through an accelerated renderer where there is a GPU,
-// else straight into the window's framebuffer. The picture is letterboxed to the window.
+// else straight into the window's framebuffer. The picture is letterboxed to the window, and
+// only what changed is sent.
 #include "platform/backend.h"
 #include "platform/sdl/face.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/software/letterbox.h"
 
 #include <string_view>
 
@@ -44,69 +45,183 @@ bool gpu_present() {
     return gpu;
 }
 
-bool present_with_renderer(const std::uint32_t* picture) {
+constexpr pixel_rect whole_page{0, 0, screen_width, screen_height};
+
+SDL_Rect to_sdl(const pixel_rect& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// Between whole factors the renderer first makes the page k times larger, k the next whole
+// factor up, with sharp pixels, and smooths that down to the window; at a whole factor, and
+// below the page's own size, it draws the page straight.
+void choose_prescale(const letterbox& box) {
     face_state& face = the_face();
-    if (SDL_UpdateTexture(face.texture, nullptr, picture, screen_width * 4) != 0) {
-        return false;
+    if (face.prescaled != nullptr) {
+        SDL_DestroyTexture(face.prescaled);
+        face.prescaled = nullptr;
     }
+    face.prescale_factor = 0;
+    const bool whole = box.width % screen_width == 0 && box.height % screen_height == 0;
+    SDL_RendererInfo info{};
+    if (!whole && box.width > screen_width && SDL_GetRendererInfo(face.renderer, &info) == 0 &&
+        (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0) {
+        const int k = box.width / screen_width + 1;
+        const bool fits =
+            (info.max_texture_width == 0 || k * screen_width <= info.max_texture_width) &&
+            (info.max_texture_height == 0 || k * screen_height <= info.max_texture_height);
+        if (fits) {
+            face.prescaled =
+                SDL_CreateTexture(face.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                  k * screen_width, k * screen_height);
+        }
+        if (face.prescaled != nullptr) {
+            face.prescale_factor = k;
+            SDL_SetTextureScaleMode(face.prescaled, SDL_ScaleModeLinear);
+        }
+    }
+    SDL_SetTextureScaleMode(face.texture, whole || face.prescaled != nullptr ? SDL_ScaleModeNearest
+                                                                             : SDL_ScaleModeLinear);
+}
+
+bool present_with_renderer(const std::uint32_t* page, std::span<const pixel_rect> damage) {
+    face_state& face = the_face();
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(face.renderer, &width, &height);
     const letterbox box = fit_picture(width, height);
-    // Whole scales stay pixel-sharp; in between, smoothing hides the uneven pixel widths.
-    const bool whole = box.scale_num % box.scale_den == 0;
-    SDL_SetTextureScaleMode(face.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (width != face.output_width || height != face.output_height) {
+        face.output_width = width;
+        face.output_height = height;
+        choose_prescale(box);
+        face.present_whole = true;
+    }
+    if (face.present_whole) {
+        damage = std::span(&whole_page, 1);
+    } else if (damage.empty()) {
+        return true; // the window still shows this page
+    }
+    for (const pixel_rect& r : damage) {
+        const SDL_Rect part = to_sdl(r);
+        if (SDL_UpdateTexture(face.texture, &part,
+                              page + std::ptrdiff_t(r.top) * screen_width + r.left,
+                              screen_width * 4) != 0) {
+            return false;
+        }
+    }
+    SDL_Texture* shown = face.texture;
+    if (face.prescaled != nullptr) {
+        const int k = face.prescale_factor;
+        SDL_SetRenderTarget(face.renderer, face.prescaled);
+        for (const pixel_rect& r : damage) {
+            const SDL_Rect from = to_sdl(r);
+            const SDL_Rect to{from.x * k, from.y * k, from.w * k, from.h * k};
+            SDL_RenderCopy(face.renderer, face.texture, &from, &to);
+        }
+        SDL_SetRenderTarget(face.renderer, nullptr);
+        shown = face.prescaled;
+    }
+    // The back buffer of a swap chain holds nothing certain, so the whole window is drawn: on
+    // the GPU that costs next to nothing.
     SDL_SetRenderDrawColor(face.renderer, 0, 0, 0, 255);
     SDL_RenderClear(face.renderer);
     const SDL_Rect target{box.x, box.y, box.width, box.height};
-    SDL_RenderCopy(face.renderer, face.texture, nullptr, &target);
+    SDL_RenderCopy(face.renderer, shown, nullptr, &target);
     SDL_RenderPresent(face.renderer);
+    face.presented_with_vsync = face.vsync_trusted;
+    face.present_whole = false;
     return true;
 }
 
-void fill_bars(SDL_Surface* surface, const letterbox& box) {
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect bars[4] = {
-        {0, 0, surface->w, box.y},
-        {0, box.y + box.height, surface->w, surface->h - box.y - box.height},
-        {0, box.y, box.x, box.height},
-        {box.x + box.width, box.y, surface->w - box.x - box.width, box.height},
-    };
-    for (const SDL_Rect& bar : bars) {
-        if (bar.w > 0 && bar.h > 0) {
-            SDL_FillRect(surface, &bar, black);
+// The surface's size is the window's; a new one means a new scale and a whole present.
+bool fit_surface(SDL_Surface* target) {
+    face_state& face = the_face();
+    if (target->w == face.scale.window_width && target->h == face.scale.window_height) {
+        return true;
+    }
+    face.scale = prepare_scale(target->w, target->h);
+    face.present_whole = true;
+    if (face.staging != nullptr) {
+        SDL_FreeSurface(face.staging);
+        face.staging = nullptr;
+    }
+    const bool ours = target->format->format == SDL_PIXELFORMAT_RGB888;
+    if (!ours) {
+        face.staging =
+            SDL_CreateRGBSurfaceWithFormat(0, target->w, target->h, 32, SDL_PIXELFORMAT_RGB888);
+        if (face.staging == nullptr) {
+            face.scale = {};
+            return false;
         }
     }
+    face.update_rects.reserve(64);
+    return true;
 }
 
-bool present_with_surface(const std::uint32_t* picture) {
+bool present_with_surface(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     face_state& face = the_face();
     // Asked anew each frame: SDL remakes the surface after the window changed size.
     SDL_Surface* target = SDL_GetWindowSurface(face.window);
-    if (target == nullptr) {
+    if (target == nullptr || !fit_surface(target)) {
         return false;
     }
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(picture), screen_width, screen_height, 32, screen_width * 4,
-        SDL_PIXELFORMAT_RGB888);
-    if (source == nullptr) {
+    const bool whole = face.present_whole;
+    if (!whole && damage.empty()) {
+        return true; // the window still shows this page
+    }
+    SDL_Surface* drawn = face.staging != nullptr ? face.staging : target;
+    if (SDL_MUSTLOCK(drawn) && SDL_LockSurface(drawn) != 0) {
         return false;
     }
-    const letterbox box = fit_picture(target->w, target->h);
-    SDL_Rect place{box.x, box.y, box.width, box.height};
-    if (box.width == screen_width && box.height == screen_height) {
-        SDL_BlitSurface(source, nullptr, target, &place);
-    } else {
-        fill_bars(target, box);
-        SDL_BlitScaled(source, nullptr, target, &place);
+    auto* pixels = static_cast<std::uint32_t*>(drawn->pixels);
+    const std::ptrdiff_t pitch = drawn->pitch / 4;
+    if (whole) {
+        paint_bars(face.scale, pixels, pitch);
+        damage = std::span(&whole_page, 1);
     }
-    SDL_FreeSurface(source);
-    return SDL_UpdateWindowSurface(face.window) == 0;
+    const std::span<const pixel_rect> written =
+        scale_rects(face.scale, page, damage, pixels, pitch);
+    if (SDL_MUSTLOCK(drawn)) {
+        SDL_UnlockSurface(drawn);
+    }
+    face.update_rects.clear();
+    for (const pixel_rect& r : written) {
+        face.update_rects.push_back(to_sdl(r));
+    }
+    if (face.staging != nullptr) {
+        // SDL converts to the window's pixels, only where the page changed.
+        if (whole) {
+            SDL_BlitSurface(face.staging, nullptr, target, nullptr);
+        } else {
+            for (SDL_Rect& r : face.update_rects) {
+                SDL_Rect at = r;
+                SDL_BlitSurface(face.staging, &r, target, &at);
+            }
+        }
+    }
+    face.present_whole = false;
+    if (whole) {
+        return SDL_UpdateWindowSurface(face.window) == 0;
+    }
+    return SDL_UpdateWindowSurfaceRects(face.window, face.update_rects.data(),
+                                        static_cast<int>(face.update_rects.size())) == 0;
 }
 
 } // namespace
 
 void drop_presenter() {
     face_state& face = the_face();
+    if (face.prescaled != nullptr) {
+        SDL_DestroyTexture(face.prescaled);
+        face.prescaled = nullptr;
+    }
+    face.prescale_factor = 0;
+    face.output_width = 0;
+    face.output_height = 0;
+    if (face.staging != nullptr) {
+        SDL_FreeSurface(face.staging);
+        face.staging = nullptr;
+    }
+    face.scale = {};
+    face.present_whole = true;
     if (face.texture != nullptr) {
         SDL_DestroyTexture(face.texture);
         face.texture = nullptr;
@@ -154,14 +269,17 @@ bool choose_presenter() {
 
 namespace backend {
 
-void present(const std::uint32_t* page, std::span<const pixel_rect>) {
+void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     sdl_face::face_state& face = sdl_face::the_face();
-    face.presented_with_vsync = face.renderer != nullptr && face.vsync_trusted;
-    sdl_face::hold_present();
+    // Set again by a present that did wait for the refresh; a frame with nothing new shows nothing.
+    face.presented_with_vsync = false;
+    if (face.renderer != nullptr && face.vsync_trusted) {
+        sdl_face::hold_present();
+    }
     if (face.renderer != nullptr) {
-        sdl_face::present_with_renderer(page);
+        sdl_face::present_with_renderer(page, damage);
     } else {
-        sdl_face::present_with_surface(page);
+        sdl_face::present_with_surface(page, damage);
     }
 }
 

@@ -2,7 +2,7 @@
 // asks for one (F11, Alt+Enter), the picture letterboxed inside either.
 #include "platform/backend.h"
 #include "platform/sdl/face.h"
-#include "platform/sdl/letterbox.h"
+#include "platform/software/letterbox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +145,7 @@ void stop_subsystem(unsigned flags) {
 
 void toggle_window_mode() {
     face.windowed = !face.windowed;
+    face.present_whole = true;
     if (face.windowed) {
         enter_window();
     } else {
@@ -155,6 +156,7 @@ void toggle_window_mode() {
 
 void window_changed() {
     face.pointer_stale = true;
+    face.present_whole = true;
     if (face.windowed || !face.window_shown) {
         return;
     }
@@ -243,6 +245,7 @@ bool open_window(std::string_view title) {
     SDL_RaiseWindow(face.window);
     face.window_shown = true;
     face.pointer_stale = true;
+    face.present_whole = true;
     sdl_face::choose_pacing();
     return true;
 }
@@ -264,6 +267,7 @@ void take_window_back() {
     SDL_ShowWindow(face.window);
     SDL_ShowCursor(SDL_DISABLE);
     face.pointer_stale = true;
+    face.present_whole = true;
     sdl_face::choose_pacing();
 }
 

@@ -24,6 +24,8 @@ struct page_view {
     std::uint32_t* pixels = nullptr; // 0x00RRGGBB
     int width = 0;
     int height = 0;
+    // Only the pixels inside are drawn; the default leaves the whole page.
+    pixel_rect clip{0, 0, INT32_MAX, INT32_MAX};
 };
 
 // The box of screen pixels a text's glyphs may change: left, top, right, bottom, half-open.
@@ -62,13 +64,14 @@ struct coverage_mask {
     int height = 0;
 };
 
-// Blends the ink onto the page through the mask placed at (left, top), clipped to the page:
+// Blends the ink onto the page through the mask placed at (left, top), clipped to the page and
+// its clip:
 // each channel becomes (page * (255 - coverage) + ink * coverage) / 255, rounded to nearest.
 void blend_coverage(page_view page, std::int64_t left, std::int64_t top, coverage_mask mask,
                     rgb ink);
 
-// Blends the text's glyphs onto the page (clipped); returns the x just right of the text. An
-// empty page only measures. UTF-8 beyond Latin-1, or malformed, draws as '?'.
+// Blends the text's glyphs onto the page (clipped to the page and its clip); returns the x just
+// right of the text. An empty page only measures. UTF-8 beyond Latin-1, or malformed, draws as '?'.
 std::int32_t draw_text_on(const glyph_atlas& atlas, page_view page, std::int32_t x, std::int32_t y,
                           std::string_view utf8, rgb colour);
 text_box measure_text(const glyph_atlas& atlas, std::int32_t x, std::int32_t y,

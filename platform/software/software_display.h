@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +42,15 @@ struct queued_draw {
     std::uint32_t colour = 0; // text only
     std::uint32_t text_start = 0;
     std::uint32_t text_length = 0;
-    friend bool operator==(const queued_draw&, const queued_draw&) = default;
+};
+
+// Where a drawing call lands on the screen (half-open, empty when off it), and what it does to
+// the pixels there: an opaque picture sets every one of them, and a text is stable when such a
+// picture of the same frame lies under all of it, so that drawing the frame again changes none.
+struct draw_extent {
+    pixel_rect area;
+    bool opaque = false;
+    bool stable = true;
 };
 
 // A frame's drawing calls in order. Fixed room, so a frame allocates nothing; a frame with
@@ -50,9 +59,21 @@ struct frame_queue {
     static constexpr std::size_t max_draws = 1024;
     static constexpr std::size_t max_text = 4096;
     std::array<queued_draw, max_draws> draws{};
+    std::array<draw_extent, max_draws> extents{}; // filled as the calls are queued
     std::size_t draw_count = 0;
+    std::size_t opaque_count = 0; // of the calls, opaque pictures
     std::array<char, max_text> text{};
     std::size_t text_used = 0;
+};
+
+// Disjoint screen rectangles, in fixed room; near ones are merged where one larger rectangle
+// costs less to draw than two.
+struct damage_list {
+    static constexpr std::size_t max_rects = 32;
+    std::array<pixel_rect, max_rects> rects{};
+    std::size_t count = 0;
+
+    std::span<const pixel_rect> view() const { return {rects.data(), count}; }
 };
 
 struct software_display {
@@ -61,12 +82,22 @@ struct software_display {
     int back = 0;                                    // index of the page being drawn
     bool active = false;                             // drawing happens only while active
 
-    // Drawing is queued and done when the frame is shown, so that a frame that repeats what
-    // its page already shows (a still menu, a farm where nothing moves) is not drawn again.
-    frame_queue queued;
-    bool queue_spilled = false; // part of this frame is already on the back page
-    std::array<frame_queue, 2> page_drawn_by;
-    std::array<bool, 2> page_repeatable{};
+    // Drawing is queued and done when the frame is shown. Each page keeps the calls that drew
+    // it (the frame before last, for the back page), so only what differs from them is drawn
+    // again. Three queues take turns: one per page and the one being filled.
+    std::array<frame_queue, 3> frames;
+    std::array<int, 2> page_frame{0, 1};
+    int queued_frame = 2;
+    bool queue_spilled = false;       // part of this frame is already on the back page
+    bool extents_stale = false;       // a picture changed since calls of this frame were queued
+    std::array<bool, 2> page_known{}; // the page's calls tell what it shows
+    // Where the two pages may differ; the visible page's share of it is what the next exchange
+    // must present besides what it draws.
+    damage_list pages_differ;
+    // What the last exchange drew on the back page, and what it changed against the page shown
+    // before it.
+    damage_list redrawn;
+    damage_list changed;
 
     glyph_atlas glyphs; // not loaded: texts are left out
 };
@@ -86,8 +117,11 @@ void queue_sprite(software_display& display, sprite_id slot, std::int32_t x, std
                   bool keyed);
 void queue_text(software_display& display, std::int32_t x, std::int32_t y, std::string_view text,
                 rgb colour);
-// Draws the queued frame onto the back page and makes it the visible page.
-void exchange_pages(software_display& display);
+// Draws the queued frame onto the back page and makes it the visible page. Returns the
+// rectangles in which the new visible page differs from the one visible before (the whole screen
+// as one rectangle when all may differ; none when the frame repeats it); they stay valid until
+// the next exchange.
+std::span<const pixel_rect> exchange_pages(software_display& display);
 // Forgets the queued frame without showing it; the pages' content counts as unknown after it.
 void drop_frame(software_display& display);
 std::uint32_t* back_page(software_display& display);

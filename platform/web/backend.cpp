@@ -131,7 +131,8 @@ void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     if (rgba.empty()) {
         return;
     }
-    if (whole_page_due || damage.empty()) {
+    // An empty list is a frame with nothing new to show.
+    if (whole_page_due) {
         whole_page_due = false;
         put(page, {0, 0, screen_width, screen_height});
         return;

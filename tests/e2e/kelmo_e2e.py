@@ -290,6 +290,58 @@ def case_focus_loss_and_return(args):
         expect_golden(args, display.screenshot(), FARM_PICTURE, CLOCK)
 
 
+def case_damage_presents_match_whole_ones(args):
+    """Frames sent as their changed rectangles only leave the screen as one whole present would,
+    through the scaler of the window surface and through the renderer alike."""
+    runs = ((1920, 1080, None),
+            (1920, 1080, {"SDL_FRAMEBUFFER_ACCELERATION": "1", "SDL_RENDER_DRIVER": "software"}))
+    for width, height, extra_env in runs:
+        what = f"{width} x {height}" + (" with the renderer" if extra_env else "")
+        box_width = 1400 * height // 1050
+        box_x = (width - box_width) // 2
+
+        def on_window(x, y):
+            return box_x + x * height // 1050, y * height // 1050
+
+        with session(width, height) as display, \
+                game(display, args.kelmo, args.skins, extra_env) as running:
+            window = greet_and_enter(display, running)
+            display.xdotool("windowfocus", "--sync", window)
+            corner = on_window(*QUIET_CORNER)
+            display.xdotool("mousemove", "--sync", *corner)
+            wait_for_menu(display, (box_x, 0, box_width, height))
+            click(display, *on_window(START_BUTTON[0] + 10, START_BUTTON[1] + 10))
+            # The pointer wanders over the field and the farmer walks: frames of small changes.
+            for x in range(300, 1100, 37):
+                display.xdotool("mousemove", "--sync", *on_window(x, 600 + x % 50))
+            hold_key(display, "Right", 0.4)
+            hold_key(display, "Down", 0.3)
+            hold_key(display, "Left", 0.2)
+            display.xdotool("mousemove", "--sync", *corner)
+            settle()
+            sent_in_parts = display.screenshot()
+
+            # Away and back: the game takes its window back and shows the whole page. The other
+            # window stands on the black bar beside the picture.
+            display.start_helper(["xmessage", "-name", "elsewhere", "-geometry",
+                                  f"+{box_x + box_width + 4}+{height - 120}", "x"])
+            other = wait_for(lambda: display.shown("elsewhere"), 10, "the other window")[0]
+            display.xdotool("windowfocus", "--sync", other[0])
+            settle()
+            display.xdotool("windowfocus", "--sync", window)
+            display.xdotool("mousemove", "--sync", *corner)
+            settle()
+            sent_whole = display.screenshot()
+            check(running.running(), f"{what}: kelmo ended")
+            # Below the top bar, whose clock moves on.
+            top = on_window(0, 60)[1]
+            check(sent_in_parts.share_not_black(box_x, top, box_width, height - top) > 0.5,
+                  f"{what}: the farm is not on the screen")
+            check(sent_in_parts.region(box_x, top, box_width, height - top) ==
+                  sent_whole.region(box_x, top, box_width, height - top),
+                  f"{what}: the changed rectangles left another picture than a whole present")
+
+
 def case_startup_failures(args):
     # No audio output: ALSA with an empty configuration has no "default" device.
     empty_config = tempfile.NamedTemporaryFile(prefix="kelmo-alsa-", suffix=".conf")

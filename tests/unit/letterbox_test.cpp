@@ -1,11 +1,11 @@
-#include "platform/sdl/letterbox.h"
+#include "platform/software/letterbox.h"
 
 #include <gtest/gtest.h>
 
 namespace kelmo {
 namespace {
 
-TEST(SdlLetterbox, WindowOfThePicturesSizeMapsOneToOne) {
+TEST(Letterbox, WindowOfThePicturesSizeMapsOneToOne) {
     const letterbox box = fit_picture(1400, 1050);
     EXPECT_EQ(box.x, 0);
     EXPECT_EQ(box.y, 0);
@@ -16,7 +16,7 @@ TEST(SdlLetterbox, WindowOfThePicturesSizeMapsOneToOne) {
     EXPECT_EQ(picture_point(box, 1399, 1049).y, 1049);
 }
 
-TEST(SdlLetterbox, WideScreenGetsBarsLeftAndRight) {
+TEST(Letterbox, WideScreenGetsBarsLeftAndRight) {
     // 1200 rows for 1050: scale 8/7, the picture 1600 wide, centred at x 160.
     const letterbox box = fit_picture(1920, 1200);
     EXPECT_EQ(box.x, 160);
@@ -36,7 +36,7 @@ TEST(SdlLetterbox, WideScreenGetsBarsLeftAndRight) {
     EXPECT_EQ(picture_point(box, 1919, 0).x, 1539);
 }
 
-TEST(SdlLetterbox, TallScreenGetsBarsAboveAndBelow) {
+TEST(Letterbox, TallScreenGetsBarsAboveAndBelow) {
     const letterbox box = fit_picture(1400, 1400);
     EXPECT_EQ(box.x, 0);
     EXPECT_EQ(box.y, 175);
@@ -47,7 +47,7 @@ TEST(SdlLetterbox, TallScreenGetsBarsAboveAndBelow) {
     EXPECT_EQ(picture_point(box, 10, 1225).y, 1050);
 }
 
-TEST(SdlLetterbox, WholeScaleKeepsPixelsWhole) {
+TEST(Letterbox, WholeScaleKeepsPixelsWhole) {
     const letterbox box = fit_picture(2800, 2100);
     EXPECT_EQ(box.scale_num % box.scale_den, 0);
     EXPECT_EQ(picture_point(box, 2, 3).x, 1);
@@ -55,7 +55,7 @@ TEST(SdlLetterbox, WholeScaleKeepsPixelsWhole) {
     EXPECT_EQ(picture_point(box, 2799, 2099).x, 1399);
 }
 
-TEST(SdlLetterbox, OddSizesStayInsideTheWindow) {
+TEST(Letterbox, OddSizesStayInsideTheWindow) {
     for (const auto& [w, h] :
          {std::pair{1366, 768}, std::pair{1280, 1024}, std::pair{3441, 1439}}) {
         const letterbox box = fit_picture(w, h);
