@@ -6,9 +6,11 @@
 #   tools/measure_kelmo_cpu.sh [KELMO] [SECONDS] [WIDTHxHEIGHT]
 #
 # KELMO defaults to build/kelmo, SECONDS to 10, the screen to 1400x1050. Needs Xvfb, xdotool,
-# xwininfo, python3 and a C++ compiler: frames and presents are counted by
-# tools/count_presents.cpp, preloaded into the game. A frame in which nothing changed on the
-# screen presents nothing.
+# xwininfo, python3 and a C++ compiler: frames and presents are counted by a small preloaded
+# library that wraps SDL's calls and bumps counters in a shared file, so counting costs the game
+# no system call. A frame is one pass of the game's event pump (the SDL_PollEvent that finds no
+# more events); a present is any call that sends pixels to the X server, and a frame in which
+# nothing changed sends none.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,9 +35,63 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_presents.so" "$repo/tools/count_presents.cpp" -ldl
-head -c 8 /dev/zero >"$work/frames"
-head -c 8 /dev/zero >"$work/presents"
+cat >"$work/count_calls.cpp" <<'EOF'
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+// Two counters in the shared file: frames, then presents.
+std::atomic<std::uint64_t>* counters() {
+    static std::atomic<std::uint64_t>* shared = [] {
+        const char* path = std::getenv("KELMO_CALL_COUNTERS");
+        int fd = path != nullptr ? open(path, O_RDWR) : -1;
+        void* map = fd >= 0 ? mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        return map == MAP_FAILED ? nullptr : static_cast<std::atomic<std::uint64_t>*>(map);
+    }();
+    return shared;
+}
+void count(int which) {
+    if (auto* c = counters()) {
+        c[which].fetch_add(1, std::memory_order_relaxed);
+    }
+}
+} // namespace
+
+extern "C" int SDL_PollEvent(void* event) {
+    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    const int got = real(event);
+    if (got == 0) {
+        count(0);
+    }
+    return got;
+}
+
+extern "C" int SDL_UpdateWindowSurface(void* window) {
+    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
+    count(1);
+    return real(window);
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count_of) {
+    static auto real = reinterpret_cast<int (*)(void*, const void*, int)>(
+        dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
+    count(1);
+    return real(window, rects, count_of);
+}
+
+extern "C" void SDL_RenderPresent(void* renderer) {
+    static auto real = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    count(1);
+    real(renderer);
+}
+EOF
+"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_calls.so" "$work/count_calls.cpp" -ldl
+head -c 16 /dev/zero >"$work/counters"
 
 Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -60,8 +116,8 @@ EOF
 mkdir "$work/run"
 ln -s "$repo/skins" "$work/run/skins"
 ln -s "$repo/font" "$work/run/font"
-(cd "$work/run" && SDL_AUDIODRIVER=dummy KELMO_FRAME_COUNTER="$work/frames" \
-    KELMO_PRESENT_COUNTER="$work/presents" LD_PRELOAD="$work/count_presents.so" exec "$kelmo") &
+(cd "$work/run" && SDL_AUDIODRIVER=dummy KELMO_CALL_COUNTERS="$work/counters" \
+    LD_PRELOAD="$work/count_calls.so" exec "$kelmo") &
 kelmo_pid=$!
 
 window_named() { xwininfo -name "$1" >/dev/null 2>&1; }
@@ -77,19 +133,18 @@ sleep 2
 # One process reads the counters, both processes' CPU time and the clock together, so the
 # figures cover the same stretch however slowly tools start on a busy machine.
 measure() {
-    python3 - "$work" "$kelmo_pid" "$xvfb_pid" "$seconds" "$1" <<'EOF'
+    python3 - "$work/counters" "$kelmo_pid" "$xvfb_pid" "$seconds" "$1" <<'EOF'
 import os, struct, sys, time
-work, game, server, seconds, name = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5]
+counters, game, server, seconds, name = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5]
 ticks = os.sysconf("SC_CLK_TCK")
 def cpu(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / ticks
-def count(name):
-    with open(os.path.join(work, name), "rb") as f:
-        return struct.unpack("<Q", f.read(8))[0]
 def sample():
-    return count("frames"), count("presents"), cpu(game), cpu(server), time.monotonic()
+    with open(counters, "rb") as f:
+        frames, presents = struct.unpack("<QQ", f.read(16))
+    return frames, presents, cpu(game), cpu(server), time.monotonic()
 f0, p0, g0, s0, t0 = sample()
 time.sleep(seconds)
 f1, p1, g1, s1, t1 = sample()

@@ -145,6 +145,7 @@ void stop_subsystem(unsigned flags) {
 
 void toggle_window_mode() {
     face.windowed = !face.windowed;
+    face.present_whole = true;
     if (face.windowed) {
         enter_window();
     } else {
@@ -155,6 +156,7 @@ void toggle_window_mode() {
 
 void window_changed() {
     face.pointer_stale = true;
+    face.present_whole = true;
     if (face.windowed || !face.window_shown) {
         return;
     }

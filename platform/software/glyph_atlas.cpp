@@ -169,11 +169,11 @@ void blend_coverage(page_view page, std::int64_t left, std::int64_t top, coverag
     const std::uint32_t ink =
         (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | std::uint32_t{colour.b};
     const std::uint64_t ink_lanes = spread(ink);
-    // The mask's part inside the page's clip, in mask coordinates.
     const std::int64_t clip_left = std::max(0, page.clip.left);
     const std::int64_t clip_top = std::max(0, page.clip.top);
     const std::int64_t clip_right = std::min(page.width, page.clip.right);
     const std::int64_t clip_bottom = std::min(page.height, page.clip.bottom);
+    // The mask's part inside the clip, in mask coordinates.
     const std::int64_t col_begin = std::max<std::int64_t>(0, clip_left - left);
     const std::int64_t col_end = std::min<std::int64_t>(mask.width, clip_right - left);
     const std::int64_t row_begin = std::max<std::int64_t>(0, clip_top - top);

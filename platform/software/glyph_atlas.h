@@ -70,8 +70,8 @@ struct coverage_mask {
 void blend_coverage(page_view page, std::int64_t left, std::int64_t top, coverage_mask mask,
                     rgb ink);
 
-// Blends the text's glyphs onto the page (clipped); returns the x just right of the text. An
-// empty page only measures. UTF-8 beyond Latin-1, or malformed, draws as '?'.
+// Blends the text's glyphs onto the page (clipped to the page and its clip); returns the x just
+// right of the text. An empty page only measures. UTF-8 beyond Latin-1, or malformed, draws as '?'.
 std::int32_t draw_text_on(const glyph_atlas& atlas, page_view page, std::int32_t x, std::int32_t y,
                           std::string_view utf8, rgb colour);
 text_box measure_text(const glyph_atlas& atlas, std::int32_t x, std::int32_t y,

@@ -131,12 +131,12 @@ void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     if (rgba.empty()) {
         return;
     }
+    // An empty list is a frame with nothing new to show.
     if (whole_page_due) {
         whole_page_due = false;
         put(page, {0, 0, screen_width, screen_height});
         return;
     }
-    // No rectangles: nothing changed, and the canvas still shows this page.
     for (const pixel_rect& rect : damage) {
         put(page, rect);
     }

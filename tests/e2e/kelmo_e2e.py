@@ -571,41 +571,40 @@ def bottom_bar_colour(shot, placed):
     return tuple(sum(data[channel::3]) / pixels for channel in range(3))
 
 
-def case_frames_per_second_at_any_refresh_rate(args):
-    # Xorg's dummy driver at each rate (Xvfb's RandR cannot make modes): 60 frames a second on
-    # every one, counted in the game's event pumps. The main menu stands still, so the game
-    # presents nothing new and the clock alone keeps the pace.
+def case_presents_per_second_at_any_refresh_rate(args):
+    # Xorg's dummy driver at each rate (Xvfb's RandR cannot make modes): 60 presents a second on
+    # every one, counted in SDL's present calls.
     measured = {}
     with session(1400, 1050, dummy_driver=True) as display:
         for hz in (60, 75, 120, 144):
             display.set_refresh_rate(hz)
-            with tempfile.NamedTemporaryFile(prefix="kelmo-frames-") as counter:
+            with tempfile.NamedTemporaryFile(prefix="kelmo-presents-") as counter:
                 counter.write(bytes(8))
                 counter.flush()
                 counting = {"LD_PRELOAD": args.count_presents,
-                            "KELMO_FRAME_COUNTER": counter.name}
+                            "KELMO_PRESENT_COUNTER": counter.name}
                 with game(display, args.kelmo, args.skins, counting) as running:
                     greet_and_enter(display, running)
                     display.move_mouse(*QUIET_CORNER)
                     wait_for_menu(display)
-                    measured[hz] = counted_per_second(counter.name, 5.0)
+                    measured[hz] = presents_per_second(counter.name, 5.0)
                     hold_key(display, "0", 0.2)
                     running.wait_exit(3)
-    print("frames per second: " + ", ".join(f"{rate:.2f} at {hz} Hz"
-                                            for hz, rate in measured.items()))
+    print("presents per second: " + ", ".join(f"{rate:.2f} at {hz} Hz"
+                                              for hz, rate in measured.items()))
     for hz, rate in measured.items():
-        check(abs(rate - 60) <= 1, f"{rate:.2f} frames a second at {hz} Hz, not 60")
+        check(abs(rate - 60) <= 1, f"{rate:.2f} presents a second at {hz} Hz, not 60")
 
 
-def counted_per_second(counter, seconds):
+def presents_per_second(counter, seconds):
     def sample():
         with open(counter, "rb") as shared:
             return struct.unpack("<Q", shared.read(8))[0], time.monotonic()
 
-    counted, start = sample()
+    presents, start = sample()
     time.sleep(seconds)
-    counted_after, end = sample()
-    return (counted_after - counted) / (end - start)
+    presents_after, end = sample()
+    return (presents_after - presents) / (end - start)
 
 
 def final_state(text):
