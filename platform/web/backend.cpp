@@ -1,14 +1,18 @@
-// The browser face: a canvas filling the window, the page's key and pointer listeners,
-// window.alert. The game's frames are driven by the page's animation frames (main.cpp).
+// The browser face: a canvas over the picture's place in the window, the page's key and pointer
+// listeners, window.alert. The game's frames are driven by the page (main.cpp).
 #include "platform/backend.h"
 
 #include "platform/input.h"
 #include "platform/key_positions.h"
+#include "platform/software/scaler.h"
+#include "platform/web/face.h"
 #include "platform/web/page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelmo::backend {
@@ -18,12 +22,13 @@ namespace {
 // What the page's listeners saw since the last take (page.js fills it).
 struct web_input {
     std::uint8_t keys_held[256];
-    std::int32_t pointer_x;
-    std::int32_t pointer_y;
+    // Where the pointer is over the canvas, in canvas pixels with their fractions.
+    double pointer_x;
+    double pointer_y;
     std::int32_t left_button; // -1 no change, 0 released, 1 pressed
     std::int32_t foreground;  // -1 no change, 0 switched away, 1 back
 };
-static_assert(sizeof(web_input) == 256 + 4 * 4);
+static_assert(sizeof(web_input) == 256 + 2 * 8 + 2 * 4);
 
 // The keys whose browser defaults (scrolling, find as you type) the game keeps to itself.
 constexpr int game_keys[] = {key_esc,         key_0,         key_w,        key_e,
@@ -39,10 +44,27 @@ bool is_game_key(int set1) {
     return false;
 }
 
-// The page as ImageData wants it: R, G, B, A bytes. The canvas keeps its own copy.
+// The canvas covers the picture's place in the window, in device pixels. At a whole factor it
+// holds the page's own pixels and the browser enlarges them (nearest pixel, exact at a whole
+// factor, and the fewest pixels to send); otherwise it holds the picture scaled by the shared
+// scaler as the desktop scales it, and the browser shows it pixel for pixel.
+struct canvas_layout {
+    int window_width = -1; // device pixels; -1 before the first present
+    int window_height = -1;
+    prepared_scale scale; // for the whole window
+    bool holds_page = true;
+    letterbox picture; // where the picture lies in the canvas, in canvas pixels
+};
+
+canvas_layout layout;
+// The canvas's pixels as ImageData wants them: R, G, B, A bytes. The canvas keeps its own copy.
 std::vector<std::uint32_t> rgba;
+// The scaler's output for the whole window, 0x00RRGGBB, when the canvas does not hold the page;
+// only the picture's box of it is ever written or read.
+std::vector<std::uint32_t> scaled;
 // The canvas shows nothing of the game yet: the next present puts the whole page.
 bool whole_page_due = true;
+bool canvas_changed = false;
 
 // 0x00RRGGBB words to the bytes R, G, B, 255 of ImageData; simple enough for the compiler to
 // do four pixels at a time with SIMD.
@@ -53,19 +75,57 @@ void to_rgba(const std::uint32_t* from, std::uint32_t* to, int count) {
     }
 }
 
-void put(const std::uint32_t* page, pixel_rect rect) {
-    rect.left = std::max(rect.left, 0);
-    rect.top = std::max(rect.top, 0);
-    rect.right = std::min(rect.right, screen_width);
-    rect.bottom = std::min(rect.bottom, screen_height);
-    if (rect.left >= rect.right || rect.top >= rect.bottom) {
+// Converts the rectangle `rect` of `from` (`from_width` pixels a row, 0x00RRGGBB) and puts it on
+// the canvas, whose top-left pixel is (left, top) of `from`.
+void put(const std::uint32_t* from, int from_width, pixel_rect rect, int left, int top) {
+    const int canvas_width = layout.holds_page ? screen_width : layout.scale.box.width;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        to_rgba(from + std::size_t(y) * std::size_t(from_width) + std::size_t(rect.left),
+                rgba.data() + std::size_t(y - top) * std::size_t(canvas_width) +
+                    std::size_t(rect.left - left),
+                rect.right - rect.left);
+    }
+    kelmo_page_put(rect.left - left, rect.top - top, rect.right - rect.left,
+                   rect.bottom - rect.top);
+    canvas_changed = true;
+}
+
+// The picture pixel under a point of the canvas, on one axis; a point over the bars lies outside
+// the picture and is passed on so.
+std::int32_t picture_coordinate(double canvas_at, int picture_at, const letterbox& picture) {
+    const double at = std::floor((canvas_at - picture_at) * double(picture.scale_den) /
+                                 double(picture.scale_num));
+    return std::isfinite(at) ? static_cast<std::int32_t>(std::clamp(at, -1e9, 1e9)) : 0;
+}
+
+// Lays the canvas out anew when the window's size in device pixels has changed.
+void follow_window() {
+    int window_width = 0;
+    int window_height = 0;
+    kelmo_page_window_size(&window_width, &window_height);
+    if (window_width == layout.window_width && window_height == layout.window_height) {
         return;
     }
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const std::size_t row = std::size_t(y) * screen_width + std::size_t(rect.left);
-        to_rgba(page + row, rgba.data() + row, rect.right - rect.left);
+    layout.window_width = window_width;
+    layout.window_height = window_height;
+    layout.scale = prepare_scale(window_width, window_height);
+    const letterbox& box = layout.scale.box;
+    layout.holds_page = layout.scale.whole_factor != 0 || box.width <= 0 || box.height <= 0;
+    int canvas_width = screen_width;
+    int canvas_height = screen_height;
+    if (layout.holds_page) {
+        layout.picture = {};
+        scaled = {};
+    } else {
+        canvas_width = box.width;
+        canvas_height = box.height;
+        layout.picture = {0, 0, box.width, box.height, box.scale_num, box.scale_den};
+        scaled.assign(std::size_t(window_width) * std::size_t(window_height), 0);
     }
-    kelmo_page_put(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    rgba.assign(std::size_t(canvas_width) * std::size_t(canvas_height), 0xFF000000u);
+    kelmo_page_place_canvas(rgba.data(), canvas_width, canvas_height, box.x, box.y, box.width,
+                            box.height);
+    whole_page_due = true;
 }
 
 } // namespace
@@ -111,14 +171,16 @@ void stop_facility(facility which) {
 }
 
 bool open_window(std::string_view title) {
-    rgba.assign(std::size_t(screen_width) * screen_height, 0xFF000000u);
+    layout = {};
     whole_page_due = true;
-    return kelmo_page_open(std::string(title).c_str(), rgba.data()) != 0;
+    return kelmo_page_open(std::string(title).c_str()) != 0;
 }
 
 void close_window() {
     kelmo_page_close();
+    layout = {};
     rgba = {};
+    scaled = {};
 }
 
 // The canvas stayed in its place while the page was away; the first frame back is put whole all
@@ -128,17 +190,29 @@ void take_window_back() {
 }
 
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
-    if (rgba.empty()) {
-        return;
-    }
-    // An empty list is a frame with nothing new to show.
+    follow_window();
+    const pixel_rect whole_page[] = {{0, 0, screen_width, screen_height}};
     if (whole_page_due) {
         whole_page_due = false;
-        put(page, {0, 0, screen_width, screen_height});
+        damage = whole_page;
+    }
+    // An empty list is a frame with nothing new to show.
+    if (layout.holds_page) {
+        for (pixel_rect rect : damage) {
+            rect.left = std::max(rect.left, 0);
+            rect.top = std::max(rect.top, 0);
+            rect.right = std::min(rect.right, screen_width);
+            rect.bottom = std::min(rect.bottom, screen_height);
+            if (rect.left < rect.right && rect.top < rect.bottom) {
+                put(page, screen_width, rect, 0, 0);
+            }
+        }
         return;
     }
-    for (const pixel_rect& rect : damage) {
-        put(page, rect);
+    const int width = layout.window_width;
+    const letterbox& box = layout.scale.box;
+    for (const pixel_rect& rect : scale_rects(layout.scale, page, damage, scaled.data(), width)) {
+        put(scaled.data(), width, rect, box.x, box.y);
     }
 }
 
@@ -148,7 +222,8 @@ void pump_events(input_events& events) {
     for (int code = 0; code < 256; ++code) {
         events.key(code, seen.keys_held[code] != 0);
     }
-    events.pointer = {seen.pointer_x, seen.pointer_y};
+    events.pointer = {picture_coordinate(seen.pointer_x, layout.picture.x, layout.picture),
+                      picture_coordinate(seen.pointer_y, layout.picture.y, layout.picture)};
     if (seen.left_button >= 0) {
         events.left_button = seen.left_button == 1;
     }
@@ -176,3 +251,11 @@ std::uint32_t random_seed() {
 }
 
 } // namespace kelmo::backend
+
+namespace kelmo::web {
+
+bool take_canvas_changed() {
+    return std::exchange(backend::canvas_changed, false);
+}
+
+} // namespace kelmo::web

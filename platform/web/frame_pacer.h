@@ -1,7 +1,9 @@
-// Game frames at 60 a second from the browser's animation frames, whatever the display's refresh
-// rate: a frame runs when 1/60 s has accumulated, so a 120 Hz display runs one every other
-// callback and a 30 Hz display two per callback.
+// Game frames at 60 a second from the browser's callbacks, whatever the display's refresh rate:
+// a frame runs when 1/60 s has accumulated, so a 120 Hz display runs one every other animation
+// frame and a 30 Hz display two per animation frame.
 #pragma once
+
+#include <algorithm>
 
 namespace kelmo::web {
 
@@ -32,6 +34,10 @@ class frame_pacer {
         }
         return due;
     }
+
+    // How long until a callback would run a frame: when to set a timer instead of waiting for
+    // an animation frame.
+    double ms_until_due() const { return std::max(0.0, frame_ms - slack_ms - owed_ms_); }
 
   private:
     // A quarter frame: a 120 Hz callback (half a frame) never runs a frame of its own.

@@ -1,13 +1,15 @@
 // Der Kelmo in a browser. Start-up is the desktop's (the welcome box is a blocking alert); then
-// the page's animation frames drive the frame loop, since a page may never block, and the end
-// leaves the last picture with a line to start again.
+// the page's callbacks drive the frame loop, since a page may never block, and the end leaves
+// the last picture with a line to start again.
 #include "core/startup.h"
 #include "game/frame_loop.h"
+#include "platform/web/face.h"
 #include "platform/web/frame_pacer.h"
 #include "platform/web/page.h"
 #include "tools/replay/state_members.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <string>
@@ -23,15 +25,38 @@ void end_game() {
     kelmo_page_show_end();
 }
 
-EM_BOOL animation_frame(double now_ms, void*) {
+EM_BOOL animation_frame(double now_ms, void*);
+void timer_fired(void*);
+
+// While the picture changes, frames run in animation frames, so that each change reaches the
+// screen with the next refresh. While it stands still they run from timers: an animation frame
+// costs the browser a pass of its compositor even when nothing is drawn. A hidden page waits for
+// an animation frame, which comes only once it is shown again, so it runs no frames meanwhile.
+void run_due_frames(double now_ms) {
+    bool picture_changed = false;
     for (int due = pacer.frames_due(now_ms); due > 0; --due) {
         ++frames_run;
         if (!kelmo::run_frame(state)) {
             end_game();
-            return EM_FALSE;
+            return;
         }
+        picture_changed = kelmo::web::take_canvas_changed() || picture_changed;
     }
-    return EM_TRUE;
+    if (picture_changed || kelmo_page_hidden() != 0) {
+        emscripten_request_animation_frame(animation_frame, nullptr);
+    } else {
+        emscripten_set_timeout(timer_fired, pacer.ms_until_due(), nullptr);
+    }
+}
+
+EM_BOOL animation_frame(double now_ms, void*) {
+    run_due_frames(now_ms);
+    return EM_FALSE;
+}
+
+void timer_fired(void*) {
+    // The clock of the animation frames' stamps.
+    run_due_frames(emscripten_get_now());
 }
 
 } // namespace
@@ -52,6 +77,6 @@ int main() {
         end_game();
         return 1;
     }
-    emscripten_request_animation_frame_loop(animation_frame, nullptr);
+    emscripten_request_animation_frame(animation_frame, nullptr);
     return 0;
 }

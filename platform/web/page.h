@@ -14,11 +14,18 @@ void kelmo_page_stop_keyboard();
 void kelmo_page_stop_mouse();
 int kelmo_page_start_sound();
 void kelmo_page_stop_sound();
-// Shows the page's picture from `rgba`, screen_width x screen_height pixels of 4 bytes.
-int kelmo_page_open(const char* title, const std::uint32_t* rgba);
+int kelmo_page_open(const char* title);
 void kelmo_page_close();
-// Puts the rectangle of the RGBA picture onto the canvas.
+// The window's inside in device pixels.
+void kelmo_page_window_size(int* width, int* height);
+// Gives the canvas `width` x `height` pixels, shown from `rgba` (4 bytes each), and lays it over
+// the window's device pixels from (left, top), `shown_width` x `shown_height` of them.
+void kelmo_page_place_canvas(const std::uint32_t* rgba, int width, int height, int left, int top,
+                             int shown_width, int shown_height);
+// Puts the rectangle of the RGBA pixels onto the canvas.
 void kelmo_page_put(int x, int y, int width, int height);
+// The page is hidden behind another tab or minimised: it gets no animation frames.
+int kelmo_page_hidden();
 // Fills a web_input (backend.cpp) with what the listeners saw since the last call.
 void kelmo_page_take_input(void* input);
 // The local date and time by the browser's clock and time zone, whole seconds.

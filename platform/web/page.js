@@ -3,19 +3,17 @@
 // page's one thread, between animation frames.
 mergeInto(LibraryManager.library, {
   $kelmoPage: {
-    width: 1400,
-    height: 1050,
     canvas: null,
     context: null,
-    rgba: 0, // where the RGBA copy of the page lies in the module's memory
-    picture: null, // ImageData over it
+    rgba: 0, // where the canvas's RGBA pixels lie in the module's memory
+    picture: null, // ImageData over them
     // Made when first needed: a library object's members are written out as plain data.
     set1Of: null, // KeyboardEvent.code -> set-1 scan code
     gameKeys: null, // the set-1 codes whose browser defaults are suppressed
     held: null, // 256 bytes, 1 for each key held
     clientX: null, // where the last pointer event was, in window coordinates; null before any
     clientY: null,
-    pointerX: 0,
+    pointerX: 0, // the same point in canvas pixels
     pointerY: 0,
     leftDown: false,
     leftEvent: -1, // the left button's last change since the last take: -1 none, 0 up, 1 down
@@ -23,6 +21,7 @@ mergeInto(LibraryManager.library, {
     hidden: false,
     foregroundEvent: -1, // -1 no change, 0 switched away, 1 back
     audio: null,
+    placed: null, // the canvas's place in the window, device pixels: {left, top, width, height}
     listeners: {}, // facility name -> [target, type, handler, options]
 
     listen: function (facility, target, type, handler, options) {
@@ -62,22 +61,35 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // The picture pixel under a point of the window. The canvas fills the window and shows
-    // the picture by `object-fit: contain`: scaled to the largest size that fits, centred.
-    // Points on the bars fall outside the picture and are passed on as they are.
+    // The canvas where the game placed it, in device pixels. Called again when the page is
+    // zoomed, which can change the pixel ratio and leave the window's device pixels as they were.
+    showPlaced: function () {
+      const placed = kelmoPage.placed;
+      if (!placed) {
+        return;
+      }
+      const ratio = window.devicePixelRatio;
+      const style = kelmoPage.canvas.style;
+      style.left = `${placed.left / ratio}px`;
+      style.top = `${placed.top / ratio}px`;
+      style.width = `${placed.width / ratio}px`;
+      style.height = `${placed.height / ratio}px`;
+      kelmoPage.placePointer();
+    },
+
+    // The pointer in canvas pixels, fractions kept: the game finds the picture pixel under it.
+    // Points beside the canvas come out below 0 or beyond its size.
     placePointer: function () {
       if (kelmoPage.clientX === null) {
         return;
       }
-      const box = kelmoPage.canvas.getBoundingClientRect();
-      const scale = Math.min(box.width / kelmoPage.width, box.height / kelmoPage.height);
-      if (!(scale > 0)) {
+      const canvas = kelmoPage.canvas;
+      const box = canvas.getBoundingClientRect();
+      if (!(box.width > 0 && box.height > 0)) {
         return;
       }
-      const left = box.left + (box.width - kelmoPage.width * scale) / 2;
-      const top = box.top + (box.height - kelmoPage.height * scale) / 2;
-      kelmoPage.pointerX = Math.floor((kelmoPage.clientX - left) / scale);
-      kelmoPage.pointerY = Math.floor((kelmoPage.clientY - top) / scale);
+      kelmoPage.pointerX = (kelmoPage.clientX - box.left) * canvas.width / box.width;
+      kelmoPage.pointerY = (kelmoPage.clientY - box.top) * canvas.height / box.height;
     },
   },
 
@@ -90,6 +102,7 @@ mergeInto(LibraryManager.library, {
     }
     kelmoPage.canvas = canvas;
     kelmoPage.context = context;
+    kelmoPage.listen('display', window, 'resize', kelmoPage.showPlaced);
     kelmoPage.listen('display', window, 'blur', () => kelmoPage.noteForeground(() => {
       kelmoPage.blurred = true;
     }));
@@ -164,7 +177,6 @@ mergeInto(LibraryManager.library, {
     for (const type of ['pointermove', 'pointerdown', 'pointerup', 'pointercancel']) {
       kelmoPage.listen('mouse', window, type, onPointer);
     }
-    kelmoPage.listen('mouse', window, 'resize', kelmoPage.placePointer);
     return 1;
   },
 
@@ -202,13 +214,34 @@ mergeInto(LibraryManager.library, {
   },
 
   kelmo_page_open__deps: ['$kelmoPage'],
-  kelmo_page_open: function (title, rgba) {
+  kelmo_page_open: function (title) {
     document.title = UTF8ToString(title);
-    kelmoPage.rgba = rgba;
-    kelmoPage.picture = null;
     // The game draws its own pointer.
     kelmoPage.canvas.style.cursor = 'none';
     return 1;
+  },
+
+  kelmo_page_window_size: function (width, height) {
+    HEAP32[width >> 2] = Math.round(window.innerWidth * window.devicePixelRatio);
+    HEAP32[height >> 2] = Math.round(window.innerHeight * window.devicePixelRatio);
+  },
+
+  kelmo_page_place_canvas__deps: ['$kelmoPage'],
+  kelmo_page_place_canvas: function (rgba, width, height, left, top, shownWidth, shownHeight) {
+    const canvas = kelmoPage.canvas;
+    kelmoPage.rgba = rgba;
+    kelmoPage.picture = null;
+    // Setting the size clears the canvas, even to the same size.
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    kelmoPage.placed = {left, top, width: shownWidth, height: shownHeight};
+    kelmoPage.showPlaced();
+  },
+
+  kelmo_page_hidden: function () {
+    return document.visibilityState === 'hidden' ? 1 : 0;
   },
 
   kelmo_page_close__deps: ['$kelmoPage'],
@@ -222,15 +255,15 @@ mergeInto(LibraryManager.library, {
   kelmo_page_put: function (x, y, width, height) {
     // A view of the module's memory; made again when the memory has grown, which replaces it.
     if (!kelmoPage.picture || kelmoPage.picture.data.buffer !== HEAPU8.buffer) {
+      const canvas = kelmoPage.canvas;
       kelmoPage.picture = new ImageData(
-          new Uint8ClampedArray(HEAPU8.buffer, kelmoPage.rgba,
-                                kelmoPage.width * kelmoPage.height * 4),
-          kelmoPage.width, kelmoPage.height);
+          new Uint8ClampedArray(HEAPU8.buffer, kelmoPage.rgba, canvas.width * canvas.height * 4),
+          canvas.width, canvas.height);
     }
     kelmoPage.context.putImageData(kelmoPage.picture, 0, 0, x, y, width, height);
   },
 
-  // Layout of web_input in backend.cpp: 256 key bytes, then four 32-bit integers.
+  // Layout of web_input in backend.cpp: 256 key bytes, two doubles, two 32-bit integers.
   kelmo_page_take_input__deps: ['$kelmoPage'],
   kelmo_page_take_input: function (input) {
     if (kelmoPage.held) {
@@ -238,11 +271,10 @@ mergeInto(LibraryManager.library, {
     } else {
       HEAPU8.fill(0, input, input + 256);
     }
-    const words = (input + 256) >> 2;
-    HEAP32[words] = kelmoPage.pointerX;
-    HEAP32[words + 1] = kelmoPage.pointerY;
-    HEAP32[words + 2] = kelmoPage.leftEvent;
-    HEAP32[words + 3] = kelmoPage.foregroundEvent;
+    HEAPF64[(input + 256) >> 3] = kelmoPage.pointerX;
+    HEAPF64[(input + 264) >> 3] = kelmoPage.pointerY;
+    HEAP32[(input + 272) >> 2] = kelmoPage.leftEvent;
+    HEAP32[(input + 276) >> 2] = kelmoPage.foregroundEvent;
     kelmoPage.leftEvent = -1;
     kelmoPage.foregroundEvent = -1;
   },

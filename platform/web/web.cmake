@@ -3,7 +3,7 @@
 # build (SDL, libpng, the tests) is needed here.
 
 add_library(kelmo_face_web OBJECT platform/web/backend.cpp)
-kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/web)
+kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/software platform/web)
 
 add_executable(kelmo platform/web/main.cpp tools/replay/state_members.cpp)
 kelmo_layer(kelmo SEES platform-api core game platform/web tools/replay)

@@ -58,6 +58,22 @@ TEST(web_frame_pacer, keeps_a_steady_pattern_where_the_rates_divide) {
     }
 }
 
+// A still picture runs its frames from timers set by ms_until_due, which browsers fire late.
+TEST(web_frame_pacer, timers_run_sixty_frames_a_second_and_none_in_vain) {
+    for (double late_ms : {0.0, 1.0, 4.0}) {
+        frame_pacer pacer;
+        double now = 0;
+        int frames = 0;
+        while (now < 10000) {
+            const int due = pacer.frames_due(now);
+            EXPECT_GE(due, 1) << "a timer " << late_ms << " ms late at " << now << " ms";
+            frames += due;
+            now += pacer.ms_until_due() + late_ms;
+        }
+        EXPECT_NEAR(frames, 600, 2) << "timers " << late_ms << " ms late";
+    }
+}
+
 TEST(web_frame_pacer, does_not_make_up_for_a_pause) {
     frame_pacer pacer;
     double now = 0;

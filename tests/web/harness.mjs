@@ -125,18 +125,24 @@ export async function holdKey(page, code, frames = 2) {
   await waitFrames(page, 1);
 }
 
-// Where a picture pixel is in the window, by the canvas's box and the letterbox that
-// `object-fit: contain` makes of it: `within` 0.5 is the pixel's centre, 0.1 near its top or
-// left edge, 0.9 near its bottom or right edge.
+// Where a picture pixel is in the window: the picture is letterboxed in the window's device
+// pixels, as large as fits, centred on whole pixels. `within` 0.5 is the pixel's centre, 0.1 near
+// its top or left edge, 0.9 near its bottom or right edge.
 export async function clientPoint(page, x, y, within = 0.5) {
-  const box = await page.evaluate(() => {
-    const r = document.getElementById('game').getBoundingClientRect();
-    return {left: r.left, top: r.top, width: r.width, height: r.height};
-  });
-  const scale = Math.min(box.width / 1400, box.height / 1050);
+  const view = await page.evaluate(() => ({
+    width: Math.round(window.innerWidth * window.devicePixelRatio),
+    height: Math.round(window.innerHeight * window.devicePixelRatio),
+    ratio: window.devicePixelRatio,
+  }));
+  const byWidth = view.width * 1050 <= view.height * 1400;
+  const scale = byWidth ? view.width / 1400 : view.height / 1050;
+  const boxWidth = byWidth ? view.width : Math.floor(1400 * view.height / 1050);
+  const boxHeight = byWidth ? Math.floor(1050 * view.width / 1400) : view.height;
+  const left = Math.floor((view.width - boxWidth) / 2);
+  const top = Math.floor((view.height - boxHeight) / 2);
   return {
-    x: box.left + (box.width - 1400 * scale) / 2 + (x + within) * scale,
-    y: box.top + (box.height - 1050 * scale) / 2 + (y + within) * scale,
+    x: (left + (x + within) * scale) / view.ratio,
+    y: (top + (y + within) * scale) / view.ratio,
   };
 }
 
