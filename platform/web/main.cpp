@@ -32,17 +32,23 @@ void timer_fired(void*);
 // screen with the next refresh. While it stands still they run from timers: an animation frame
 // costs the browser a pass of its compositor even when nothing is drawn. A hidden page waits for
 // an animation frame, which comes only once it is shown again, so it runs no frames meanwhile.
+bool picture_moving = true;
+
 void run_due_frames(double now_ms) {
-    bool picture_changed = false;
-    for (int due = pacer.frames_due(now_ms); due > 0; --due) {
+    const int due = pacer.frames_due(now_ms);
+    // A callback that is too early for a frame leaves the picture as moving as it was.
+    if (due > 0) {
+        picture_moving = false;
+    }
+    for (int frame = 0; frame < due; ++frame) {
         ++frames_run;
         if (!kelmo::run_frame(state)) {
             end_game();
             return;
         }
-        picture_changed = kelmo::web::take_canvas_changed() || picture_changed;
+        picture_moving = kelmo::web::take_canvas_changed() || picture_moving;
     }
-    if (picture_changed || kelmo_page_hidden() != 0) {
+    if (picture_moving || kelmo_page_hidden() != 0) {
         emscripten_request_animation_frame(animation_frame, nullptr);
     } else {
         emscripten_set_timeout(timer_fired, pacer.ms_until_due(), nullptr);

@@ -71,10 +71,11 @@ export async function servedChromium(t) {
   return {url: server.url, browser};
 }
 
-// A new page of the given size showing the game past its welcome box. `alerts` collects every
+// A new page of the given size in CSS pixels, `ratio` device pixels to each, showing the game past
+// its welcome box. `alerts` collects every
 // message box the page showed, each answered at once; `errors` every uncaught exception and
 // every error the page's console reported.
-export async function openGame(browser, url, width = 1400, height = 1050) {
+export async function openGame(browser, url, width = 1400, height = 1050, ratio = 1) {
   const page = await browser.newPage();
   const alerts = [];
   const errors = [];
@@ -89,7 +90,7 @@ export async function openGame(browser, url, width = 1400, height = 1050) {
     alerts.push({type: dialog.type(), message: dialog.message()});
     await dialog.accept();
   });
-  await page.setViewport({width, height});
+  await page.setViewport({width, height, deviceScaleFactor: ratio});
   await page.goto(url);
   await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
   await waitFrames(page, 2);
@@ -125,24 +126,34 @@ export async function holdKey(page, code, frames = 2) {
   await waitFrames(page, 1);
 }
 
-// Where a picture pixel is in the window: the picture is letterboxed in the window's device
-// pixels, as large as fits, centred on whole pixels. `within` 0.5 is the pixel's centre, 0.1 near
-// its top or left edge, 0.9 near its bottom or right edge.
-export async function clientPoint(page, x, y, within = 0.5) {
+// Where the picture lies in the window, in device pixels: as large as fits, centred on whole
+// pixels. `scale` is window pixels per picture pixel.
+export async function pictureBox(page) {
   const view = await page.evaluate(() => ({
     width: Math.round(window.innerWidth * window.devicePixelRatio),
     height: Math.round(window.innerHeight * window.devicePixelRatio),
     ratio: window.devicePixelRatio,
   }));
   const byWidth = view.width * 1050 <= view.height * 1400;
-  const scale = byWidth ? view.width / 1400 : view.height / 1050;
-  const boxWidth = byWidth ? view.width : Math.floor(1400 * view.height / 1050);
-  const boxHeight = byWidth ? Math.floor(1050 * view.width / 1400) : view.height;
-  const left = Math.floor((view.width - boxWidth) / 2);
-  const top = Math.floor((view.height - boxHeight) / 2);
+  const width = byWidth ? view.width : Math.floor(1400 * view.height / 1050);
+  const height = byWidth ? Math.floor(1050 * view.width / 1400) : view.height;
   return {
-    x: (left + (x + within) * scale) / view.ratio,
-    y: (top + (y + within) * scale) / view.ratio,
+    left: Math.floor((view.width - width) / 2),
+    top: Math.floor((view.height - height) / 2),
+    width,
+    height,
+    scale: byWidth ? view.width / 1400 : view.height / 1050,
+    ratio: view.ratio,
+  };
+}
+
+// Where a picture pixel is in the window, in CSS pixels: `within` 0.5 is the pixel's centre,
+// 0.1 near its top or left edge, 0.9 near its bottom or right edge.
+export async function clientPoint(page, x, y, within = 0.5) {
+  const box = await pictureBox(page);
+  return {
+    x: (box.left + (x + within) * box.scale) / box.ratio,
+    y: (box.top + (y + within) * box.scale) / box.ratio,
   };
 }
 

@@ -55,6 +55,29 @@ test('a game in Chromium', async (t) => {
     assert.equal(values.game_running, 1);
   });
 
+  // A still picture runs its frames from timers, a moving one from animation frames; both at the
+  // game's 60 a second. The bounds are loose, for a busy machine; the faults they catch are
+  // frames at twice or half the rate.
+  await t.test('60 frames a second, standing still and walking', async () => {
+    const rate = async (during) => {
+      const first = (await state(page)).frame;
+      const start = Date.now();
+      await during();
+      return ((await state(page)).frame - first) / ((Date.now() - start) / 1000);
+    };
+    const still = await rate(() => new Promise((resolve) => setTimeout(resolve, 2000)));
+    await page.keyboard.down('ArrowLeft');
+    const walking = await rate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
+    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.down('ArrowRight');
+    const back = await rate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
+    await page.keyboard.up('ArrowRight');
+    await waitFrames(page, 1);
+    for (const [what, fps] of [['still', still], ['walking left', walking], ['back', back]]) {
+      assert.ok(fps > 50 && fps < 70, `${what}: ${fps.toFixed(1)} frames a second`);
+    }
+  });
+
   let before;
   await t.test('the arrow keys walk, five pixels a frame, and scroll nothing', async () => {
     before = await state(page);
