@@ -1,13 +1,18 @@
 // Chromium's CPU time per game frame, all its processes together, while the page plays at
-// 1400 x 1050: an empty page's animation frames for comparison, the main menu and the farm with
-// nothing moving, then the farmer walking to and fro.
+// 1400 x 1050: the main menu and the farm with nothing moving, then the farmer walking to and
+// fro. Two pages without the game show what Chromium costs by itself: one that only asks for
+// every animation frame, and one that also changes a farmer-sized rectangle of a 1400 x 1050
+// canvas in each. Every figure is measured ROUNDS times, the rounds interleaved so that a busy
+// spell of the machine touches them all alike, and the median is given.
 //
-//   node measure_cpu.mjs [SECONDS]      (5 by default; tools/measure_web_cpu.sh runs it)
+//   node measure_cpu.mjs [SECONDS [ROUNDS]]      (5 s and 3 rounds by default;
+//                                                 tools/measure_web_cpu.sh runs it)
 import {readdirSync, readFileSync} from 'node:fs';
 
 import {click, launchChromium, movePointer, openGame, serve, waitFrames} from './harness.mjs';
 
 const seconds = Number(process.argv[2] || 5);
+const rounds = Number(process.argv[3] || 3);
 
 // Every process of the browser: the one started and all its descendants.
 function processTree(root) {
@@ -59,6 +64,8 @@ async function framesRun(page) {
       Number(/frame=(\d+)/.exec(Module.ccall('kelmo_web_state', 'string', [], []))[1]));
 }
 
+const figures = new Map(); // name -> [{fps, ms}] one a round
+
 async function measure(name, page, root, during = async () => {}) {
   const cpu0 = cpuTimes(root);
   const frames0 = await framesRun(page);
@@ -72,52 +79,93 @@ async function measure(name, page, root, during = async () => {}) {
   for (const [thread, time] of cpu1) {
     cpu += time - (cpu0.get(thread) || 0);
   }
-  console.log(`${name.padEnd(22)} ${(frames / wall).toFixed(2)} fps  ` +
-              `${(1000 * cpu / Math.max(frames, 1)).toFixed(2)} ms CPU per frame  ` +
-              `(${frames} frames in ${wall.toFixed(2)} s)`);
+  if (!figures.has(name)) {
+    figures.set(name, []);
+  }
+  figures.get(name).push({fps: frames / wall, ms: 1000 * cpu / Math.max(frames, 1)});
 }
+
+// A page without the game that runs `script` (which counts window.animationFrames).
+async function bare(browser, script) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1400, height: 1050});
+  await page.evaluate(script);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  return page;
+}
+
+const onlyAnimationFrames = () => {
+  window.animationFrames = 0;
+  const tick = () => {
+    ++window.animationFrames;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+};
+
+// What the game puts while the farmer walks: a 53 x 72 rectangle five pixels on each frame.
+const movingRectangle = () => {
+  document.body.style.margin = '0';
+  const canvas = document.createElement('canvas');
+  canvas.width = 1400;
+  canvas.height = 1050;
+  canvas.style.cssText = 'position: fixed; left: 0; top: 0; display: block';
+  document.body.append(canvas);
+  const context = canvas.getContext('2d', {alpha: false});
+  const picture = new ImageData(1400, 1050);
+  picture.data.fill(255);
+  context.putImageData(picture, 0, 0);
+  window.animationFrames = 0;
+  const tick = () => {
+    const x = 100 + (window.animationFrames++ * 5) % 1200;
+    context.putImageData(picture, 0, 0, x, 525, 53, 72);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+};
 
 const server = await serve();
 const browser = await launchChromium();
 try {
-  console.log(`${await browser.version()}, ${seconds} s each`);
+  console.log(`${await browser.version()}, ${seconds} s each, median of ${rounds}`);
   const root = browser.process().pid;
-
-  // What Chromium costs with no game at all: an empty page asking for every animation frame.
-  const empty = await browser.newPage();
-  await empty.setViewport({width: 1400, height: 1050});
-  await empty.evaluate(() => {
-    window.animationFrames = 0;
-    const tick = () => {
-      ++window.animationFrames;
-      requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  });
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  await measure('empty page, rAF only', empty, root);
-  await empty.close();
-
-  const {page} = await openGame(browser, server.url);
-  await movePointer(page, 700, 800);
-  await waitFrames(page, 30);
-  await measure('main menu, still', page, root);
-
-  await click(page, 300, 225);
-  await movePointer(page, 700, 800);
-  await waitFrames(page, 30);
-  await measure('farm, nothing moving', page, root);
-
-  await measure('farm, farmer walking', page, root, async () => {
-    // Right and back again, so the farmer stays on the screen.
-    const end = performance.now() + seconds * 1000;
-    for (let key = 'ArrowRight'; performance.now() < end - 50;
-         key = key === 'ArrowRight' ? 'ArrowLeft' : 'ArrowRight') {
-      await page.keyboard.down(key);
-      await new Promise((resolve) => setTimeout(resolve, Math.min(1000, end - performance.now())));
-      await page.keyboard.up(key);
+  for (let round = 0; round < rounds; ++round) {
+    for (const [name, script] of [['empty page, animation frames only', onlyAnimationFrames],
+                                  ['canvas rectangle moving', movingRectangle]]) {
+      const page = await bare(browser, script);
+      await measure(name, page, root);
+      await page.close();
     }
-  });
+
+    const {page} = await openGame(browser, server.url);
+    await movePointer(page, 700, 800);
+    await waitFrames(page, 30);
+    await measure('main menu, still', page, root);
+
+    await click(page, 300, 225);
+    await movePointer(page, 700, 800);
+    await waitFrames(page, 30);
+    await measure('farm, nothing moving', page, root);
+
+    await measure('farm, farmer walking', page, root, async () => {
+      // Right and back again, so the farmer stays on the screen.
+      const end = performance.now() + seconds * 1000;
+      for (let key = 'ArrowRight'; performance.now() < end - 50;
+           key = key === 'ArrowRight' ? 'ArrowLeft' : 'ArrowRight') {
+        await page.keyboard.down(key);
+        await new Promise((resolve) => setTimeout(resolve, Math.min(1000, end - performance.now())));
+        await page.keyboard.up(key);
+      }
+    });
+    await page.close();
+  }
+  const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
+  for (const [name, runs] of figures) {
+    const ms = runs.map((run) => run.ms);
+    console.log(`${name.padEnd(34)} ${median(runs.map((run) => run.fps)).toFixed(2)} fps  ` +
+                `${median(ms).toFixed(2)} ms CPU per frame  ` +
+                `(rounds: ${ms.map((value) => value.toFixed(2)).join(', ')})`);
+  }
 } finally {
   await browser.close();
   server.stop();
