@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelmo::web {
 
@@ -28,20 +29,25 @@ class frame_pacer {
         int due = 0;
         // The slack absorbs jitter in the stamps, so a 60 Hz display never skips a frame; a
         // frame run early is paid back by the next, as the debt never falls below -slack.
-        while (due < most_per_callback && owed_ms_ >= frame_ms - slack_ms) {
+        while (due < most_per_callback && owed_ms_ >= frame_ms - slack_ms - rounding_ms) {
             owed_ms_ -= frame_ms;
             ++due;
         }
         return due;
     }
 
-    // How long until a callback would run a frame: when to set a timer instead of waiting for
-    // an animation frame.
-    double ms_until_due() const { return std::max(0.0, frame_ms - slack_ms - owed_ms_); }
+    // How long until a callback would run a frame, in whole milliseconds as browsers' timers
+    // count them (rounded up, never early): when to set a timer instead of waiting for an
+    // animation frame.
+    double ms_until_due() const {
+        return std::max(0.0, std::ceil(frame_ms - slack_ms - owed_ms_ - rounding_ms));
+    }
 
   private:
     // A quarter frame: a 120 Hz callback (half a frame) never runs a frame of its own.
     static constexpr double slack_ms = frame_ms / 4;
+    // A callback exactly when a frame is due may see the sums a hair short of it.
+    static constexpr double rounding_ms = 1e-6;
     bool started_ = false;
     double last_ms_ = 0;
     double owed_ms_ = 0;

@@ -58,13 +58,16 @@ TEST(web_frame_pacer, keeps_a_steady_pattern_where_the_rates_divide) {
     }
 }
 
-// A still picture runs its frames from timers set by ms_until_due, which browsers fire late.
+// A still picture runs its frames from timers set by ms_until_due, which browsers fire on time
+// or late.
 TEST(web_frame_pacer, timers_run_sixty_frames_a_second_and_none_in_vain) {
-    for (double late_ms : {0.0, 1.0, 4.0}) {
+    for (double late_ms : {0.0, 0.3, 1.0, 4.0}) {
         frame_pacer pacer;
         double now = 0;
         int frames = 0;
-        while (now < 10000) {
+        for (int timer = 0; timer < 1000 && now < 10000; ++timer) {
+            EXPECT_EQ(pacer.ms_until_due(), std::floor(pacer.ms_until_due()))
+                << "timers count whole milliseconds";
             const int due = pacer.frames_due(now);
             EXPECT_GE(due, 1) << "a timer " << late_ms << " ms late at " << now << " ms";
             frames += due;
