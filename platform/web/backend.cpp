@@ -53,7 +53,8 @@ struct canvas_layout {
     int window_height = -1;
     prepared_scale scale; // for the whole window
     bool holds_page = true;
-    letterbox picture; // where the picture lies in the canvas, in canvas pixels
+    int canvas_width = screen_width;
+    int canvas_height = screen_height;
 };
 
 canvas_layout layout;
@@ -78,10 +79,9 @@ void to_rgba(const std::uint32_t* from, std::uint32_t* to, int count) {
 // Converts the rectangle `rect` of `from` (`from_width` pixels a row, 0x00RRGGBB) and puts it on
 // the canvas, whose top-left pixel is (left, top) of `from`.
 void put(const std::uint32_t* from, int from_width, pixel_rect rect, int left, int top) {
-    const int canvas_width = layout.holds_page ? screen_width : layout.scale.box.width;
     for (int y = rect.top; y < rect.bottom; ++y) {
         to_rgba(from + std::size_t(y) * std::size_t(from_width) + std::size_t(rect.left),
-                rgba.data() + std::size_t(y - top) * std::size_t(canvas_width) +
+                rgba.data() + std::size_t(y - top) * std::size_t(layout.canvas_width) +
                     std::size_t(rect.left - left),
                 rect.right - rect.left);
     }
@@ -90,11 +90,13 @@ void put(const std::uint32_t* from, int from_width, pixel_rect rect, int left, i
     canvas_changed = true;
 }
 
-// The picture pixel under a point of the canvas, on one axis; a point over the bars lies outside
-// the picture and is passed on so.
-std::int32_t picture_coordinate(double canvas_at, int picture_at, const letterbox& picture) {
-    const double at = std::floor((canvas_at - picture_at) * double(picture.scale_den) /
-                                 double(picture.scale_num));
+// The picture pixel under a point of the canvas, on one axis; the canvas begins where the
+// picture does, and a point beside it lies outside the picture and is passed on so.
+std::int32_t picture_coordinate(double canvas_at) {
+    const letterbox& box = layout.scale.box;
+    const double at = layout.holds_page
+                          ? std::floor(canvas_at)
+                          : std::floor(canvas_at * double(box.scale_den) / double(box.scale_num));
     return std::isfinite(at) ? static_cast<std::int32_t>(std::clamp(at, -1e9, 1e9)) : 0;
 }
 
@@ -111,20 +113,16 @@ void follow_window() {
     layout.scale = prepare_scale(window_width, window_height);
     const letterbox& box = layout.scale.box;
     layout.holds_page = layout.scale.whole_factor != 0 || box.width <= 0 || box.height <= 0;
-    int canvas_width = screen_width;
-    int canvas_height = screen_height;
+    layout.canvas_width = layout.holds_page ? screen_width : box.width;
+    layout.canvas_height = layout.holds_page ? screen_height : box.height;
     if (layout.holds_page) {
-        layout.picture = {};
         scaled = {};
     } else {
-        canvas_width = box.width;
-        canvas_height = box.height;
-        layout.picture = {0, 0, box.width, box.height, box.scale_num, box.scale_den};
         scaled.assign(std::size_t(window_width) * std::size_t(window_height), 0);
     }
-    rgba.assign(std::size_t(canvas_width) * std::size_t(canvas_height), 0xFF000000u);
-    kelmo_page_place_canvas(rgba.data(), canvas_width, canvas_height, box.x, box.y, box.width,
-                            box.height);
+    rgba.assign(std::size_t(layout.canvas_width) * std::size_t(layout.canvas_height), 0xFF000000u);
+    kelmo_page_place_canvas(rgba.data(), layout.canvas_width, layout.canvas_height, box.x, box.y,
+                            box.width, box.height);
     whole_page_due = true;
 }
 
@@ -222,8 +220,7 @@ void pump_events(input_events& events) {
     for (int code = 0; code < 256; ++code) {
         events.key(code, seen.keys_held[code] != 0);
     }
-    events.pointer = {picture_coordinate(seen.pointer_x, layout.picture.x, layout.picture),
-                      picture_coordinate(seen.pointer_y, layout.picture.y, layout.picture)};
+    events.pointer = {picture_coordinate(seen.pointer_x), picture_coordinate(seen.pointer_y)};
     if (seen.left_button >= 0) {
         events.left_button = seen.left_button == 1;
     }
