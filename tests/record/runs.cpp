@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -47,20 +46,9 @@ replay::script frame_by_frame(const replay::script& commands) {
 }
 
 run_result run(const replay::script& commands, const replay::run_settings& settings) {
-    run_result result;
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = ::open_memstream(&out_text, &out_size);
-    std::FILE* err = ::open_memstream(&err_text, &err_size);
-    result.status = replay::run_script(commands, "test", out, err, settings);
-    std::fclose(out);
-    std::fclose(err);
-    result.out.assign(out_text, out_size);
-    result.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
-    return result;
+    return capture_output([&](std::FILE* out, std::FILE* err) {
+        return replay::run_script(commands, "test", out, err, settings);
+    });
 }
 
 std::vector<std::string_view> lines_of(std::string_view text) {

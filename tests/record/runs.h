@@ -1,6 +1,7 @@
 // Running scripts in this process for the recording tests, with or without a recorder.
 #pragma once
 
+#include "tests/unit/captured_output.h"
 #include "tools/replay/runner.h"
 #include "tools/replay/script.h"
 
@@ -12,11 +13,8 @@
 
 namespace kelmo::record_tests {
 
-struct run_result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+// A script run: its exit status and what it printed.
+using run_result = captured_output;
 
 // frames frames of random play that a player could have made (no set lines), with the
 // repository's pictures and a dump every dump_every frames (none when 0).
