@@ -15,8 +15,14 @@ inline constexpr int facility_count = 5;
 struct input_events {
     // Keys held now, by set-1 scan code position (128 added for the extended keys).
     std::bitset<256> keys_held;
+    // Keys pressed since the previous poll_keyboard, held or not now: a tap that begins and ends
+    // between two frames is still seen, held, by the next snapshot.
+    std::bitset<256> keys_pressed;
     // The left button's last press (true) or release (false) since the previous poll_mouse.
     std::optional<bool> left_button;
+    // The left button went down since the previous poll_mouse: a click whose press and release
+    // arrive together (a touchpad's tap, a finger's tap) is still seen, once.
+    bool left_button_pressed = false;
     // Where the pointer is, in picture pixels; beyond 0..1399 x 0..1049 on the letterbox bars.
     point pointer{};
     // The program lost (false) or regained (true) the foreground.
@@ -28,7 +34,15 @@ struct input_events {
     void key(int code, bool down) {
         if (code > 0 && code < 256) {
             keys_held.set(static_cast<std::size_t>(code), down);
+            if (down) {
+                keys_pressed.set(static_cast<std::size_t>(code));
+            }
         }
+    }
+
+    void button(bool down) {
+        left_button = down;
+        left_button_pressed = left_button_pressed || down;
     }
 };
 

@@ -17,10 +17,11 @@ void poll_keyboard() {
     p.frame_running = true;
     // Away from the foreground the keyboard belongs to another program: no key is held.
     if (p.in_foreground && facility_started(facility::keyboard)) {
-        p.key_snapshot = p.events.keys_held;
+        p.key_snapshot = p.events.keys_held | p.events.keys_pressed;
     } else {
         p.key_snapshot.reset();
     }
+    p.events.keys_pressed.reset();
 }
 
 bool key_down(int code) {
@@ -45,13 +46,15 @@ bool init_mouse() {
 
 void poll_mouse() {
     platform_state& p = the_platform();
-    // A press and a release between two polls leave the button as the last of them says.
+    // The button reads as the last press or release says, and held once after a press that was
+    // already let go again.
     if (p.events.left_button) {
         p.left_button_down = *p.events.left_button;
         p.events.left_button.reset();
     }
-    p.left_button_snapshot =
-        p.left_button_down && p.in_foreground && facility_started(facility::mouse);
+    const bool seen_down = p.left_button_down || p.events.left_button_pressed;
+    p.events.left_button_pressed = false;
+    p.left_button_snapshot = seen_down && p.in_foreground && facility_started(facility::mouse);
 }
 
 bool mouse_button_down(int button) {

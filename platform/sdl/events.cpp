@@ -130,7 +130,7 @@ void pump_events(input_events& events) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {
-                events.left_button = event.type == SDL_MOUSEBUTTONDOWN;
+                events.button(event.type == SDL_MOUSEBUTTONDOWN);
             }
             break;
         case SDL_MOUSEMOTION:

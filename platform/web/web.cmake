@@ -5,8 +5,8 @@
 add_library(kelmo_face_web OBJECT platform/web/backend.cpp)
 kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/software platform/web)
 
-add_executable(kelmo platform/web/main.cpp tools/replay/state_members.cpp)
-kelmo_layer(kelmo SEES platform-api core game platform/web tools/replay)
+add_executable(kelmo apps/kelmo_web.cpp)
+kelmo_layer(kelmo SEES platform-api core game platform/web)
 kelmo_link_game(kelmo PRIVATE kelmo_face_web)
 
 set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)

@@ -4,7 +4,7 @@
 #include "game/frame_loop.h"
 #include "platform/common/control.h"
 #include "tools/replay/recording.h"
-#include "tools/replay/state_members.h"
+#include "game/state_members.h"
 
 #include <cstring>
 #include <fstream>

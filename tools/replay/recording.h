@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/game_state.h"
-#include "tools/replay/state_members.h"
+#include "game/state_members.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "tools/replay/state_members.h"
+#include "game/state_members.h"
 
 #include <array>
 

@@ -3,10 +3,10 @@
 // the last picture with a line to start again.
 #include "core/startup.h"
 #include "game/frame_loop.h"
+#include "game/state_members.h"
 #include "platform/web/face.h"
 #include "platform/web/frame_pacer.h"
 #include "platform/web/page.h"
-#include "tools/replay/state_members.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
@@ -71,10 +71,7 @@ void timer_fired(void*) {
 // prints them.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kelmo_web_state() {
     static std::string dump;
-    dump = "frame=" + std::to_string(frames_run) + "\n";
-    for (const kelmo::state_member& member : kelmo::state_members()) {
-        dump += std::string(member.name) + "=" + std::to_string(member.in(state)) + "\n";
-    }
+    dump = kelmo::dump_text(state, frames_run);
     return dump.c_str();
 }
 
