@@ -2,35 +2,27 @@
 // drawn while the window was going, reaches the game or the screen once it is back.
 #include "core/catalogue.h"
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "game/frame_loop.h"
 #include "platform/common/control.h"
 #include "platform/display.h"
 #include "platform/headless/control.h"
 #include "platform/input.h"
 #include "platform/types.h"
+#include "tests/unit/headless_game.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
 namespace kelmo {
 namespace {
 
-// The game started afresh on the headless face: both pages black, nothing shown yet.
+// The game started afresh: both pages black, nothing shown yet.
 game_state started() {
-    const std::filesystem::path source = KELMO_SOURCE_DIR;
-    headless::reset_machine();
-    platform_control::use_skins_folder(source / "skins");
-    platform_control::use_glyph_atlas(source / "font" / "glyphs.bmp");
-    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-    headless::the_machine().messages = nowhere;
     game_state state;
-    EXPECT_TRUE(startup(state));
+    EXPECT_TRUE(start_headless_game(state));
     return state;
 }
 
