@@ -309,8 +309,16 @@ def case_damage_presents_match_whole_ones(args):
             display.xdotool("windowfocus", "--sync", window)
             corner = on_window(*QUIET_CORNER)
             display.xdotool("mousemove", "--sync", *corner)
-            wait_for_menu(display, (box_x, 0, box_width, height))
+            menu = wait_for_menu(display, (box_x, 0, box_width, height))
             click(display, *on_window(START_BUTTON[0] + 10, START_BUTTON[1] + 10))
+            settle()
+            farm = display.screenshot()
+            # Below the top bar, whose clock moves on.
+            top = on_window(0, 60)[1]
+            below_bar = (box_x, top, box_width, height - top)
+            # The game runs on: the start click reached it, and the farm took the menu's place.
+            check(changed_share(menu, farm, below_bar) > 0.5,
+                  f"{what}: the start click left the main menu on the screen")
             # The pointer wanders over the field and the farmer walks: frames of small changes.
             for x in range(300, 1100, 37):
                 display.xdotool("mousemove", "--sync", *on_window(x, 600 + x % 50))
@@ -320,6 +328,10 @@ def case_damage_presents_match_whole_ones(args):
             display.xdotool("mousemove", "--sync", *corner)
             settle()
             sent_in_parts = display.screenshot()
+            # He ends to the right of and below his first place, and grass shows there.
+            first_place = (*on_window(*FARMER_START), 40 * height // 1050, 40 * height // 1050)
+            check(farm.region(*first_place) != sent_in_parts.region(*first_place),
+                  f"{what}: the farmer did not walk off his first place")
 
             # Away and back: the game takes its window back and shows the whole page. The other
             # window stands on the black bar beside the picture.
@@ -333,12 +345,9 @@ def case_damage_presents_match_whole_ones(args):
             settle()
             sent_whole = display.screenshot()
             check(running.running(), f"{what}: kelmo ended")
-            # Below the top bar, whose clock moves on.
-            top = on_window(0, 60)[1]
-            check(sent_in_parts.share_not_black(box_x, top, box_width, height - top) > 0.5,
+            check(sent_in_parts.share_not_black(*below_bar) > 0.5,
                   f"{what}: the farm is not on the screen")
-            check(sent_in_parts.region(box_x, top, box_width, height - top) ==
-                  sent_whole.region(box_x, top, box_width, height - top),
+            check(sent_in_parts.region(*below_bar) == sent_whole.region(*below_bar),
                   f"{what}: the changed rectangles left another picture than a whole present")
 
 
