@@ -20,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace kelmo {
@@ -306,6 +307,37 @@ TEST_F(sdl_gamepad_test, nothing_is_seen_away_nor_what_was_pressed_there) {
     pad.axis(SDL_CONTROLLER_AXIS_LEFTX, full);
     pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, full);
     EXPECT_EQ(frame(), (seen{{key_a, key_arrow_right}, true})) << "pressed anew";
+}
+
+TEST_F(sdl_gamepad_test, a_pad_unknown_to_sdl_plays_with_the_players_own_mapping) {
+    SDL_VirtualJoystickDesc description{};
+    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    description.naxes = 2;
+    description.nbuttons = 4;
+    description.vendor_id = 0x1234;
+    description.product_id = 0x5678;
+    description.name = "Kelmo test stick";
+    const auto plug_stick = [&description] {
+        return SDL_JoystickOpen(SDL_JoystickAttachVirtualEx(&description));
+    };
+    SDL_Joystick* stick = plug_stick();
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(stick), guid, sizeof guid);
+    SDL_JoystickSetVirtualButton(stick, 3, SDL_PRESSED);
+    EXPECT_EQ(frame(), seen{}) << "a joystick SDL cannot name the buttons of";
+    unplug_virtual_controller(stick);
+
+    // Read when the game starts its controllers.
+    setenv("SDL_GAMECONTROLLERCONFIG", (std::string(guid) + ",Kelmo test stick,a:b3,b:b2").c_str(),
+           1);
+    release_keyboard();
+    ASSERT_TRUE(init_keyboard());
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    stick = plug_stick();
+    frame();
+    SDL_JoystickSetVirtualButton(stick, 3, SDL_PRESSED);
+    EXPECT_EQ(frame(), seen{{key_a}}) << "its button 3 mapped to the south button";
+    unplug_virtual_controller(stick);
 }
 
 } // namespace
