@@ -3,25 +3,14 @@
 #include "platform/headless/control.h"
 #include "platform/input.h"
 #include "platform/software/gamepad.h"
+#include "tests/unit/frame_seen.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <set>
 #include <vector>
 
 namespace kelmo {
 namespace {
-
-constexpr std::array<int, 9> game_keys{key_esc,        key_w,           key_e,
-                                       key_a,          key_s,           key_arrow_up,
-                                       key_arrow_left, key_arrow_right, key_arrow_down};
-
-struct seen {
-    std::set<int> keys;
-    bool button = false;
-    bool operator==(const seen&) const = default;
-};
 
 class gamepad_test : public ::testing::Test {
   protected:
@@ -31,18 +20,7 @@ class gamepad_test : public ::testing::Test {
         ASSERT_TRUE(init_mouse());
     }
 
-    seen next_frame() {
-        poll_keyboard();
-        poll_mouse();
-        seen frame;
-        for (const int key : game_keys) {
-            if (key_down(key)) {
-                frame.keys.insert(key);
-            }
-        }
-        frame.button = mouse_button_down(left_mouse_button) == 1;
-        return frame;
-    }
+    seen next_frame() { return take_snapshot(); }
 
     void read(std::vector<gamepad_reading> now) {
         pads.read(now, platform_control::pending_input());
