@@ -72,11 +72,12 @@ export async function servedChromium(t) {
 }
 
 // A new page of the given size in CSS pixels, `ratio` device pixels to each, showing the game past
-// its welcome box; with `touch`, a phone's or tablet's touch screen instead of a mouse.
-// `alerts` collects every message box the page showed, each answered at once; `errors` every
-// uncaught exception and every error the page's console reported.
+// its welcome box; with `touch`, a phone's or tablet's touch screen instead of a mouse;
+// `beforeLoad` runs in the page before its own scripts. `alerts` collects every message box the
+// page showed, each answered at once; `errors` every uncaught exception and every error the
+// page's console reported.
 export async function openGame(browser, url, width = 1400, height = 1050, ratio = 1,
-                               touch = false) {
+                               {touch = false, beforeLoad = null} = {}) {
   const page = await browser.newPage();
   const alerts = [];
   const errors = [];
@@ -91,6 +92,9 @@ export async function openGame(browser, url, width = 1400, height = 1050, ratio 
     alerts.push({type: dialog.type(), message: dialog.message()});
     await dialog.accept();
   });
+  if (beforeLoad) {
+    await page.evaluateOnNewDocument(beforeLoad);
+  }
   await page.setViewport(
       {width, height, deviceScaleFactor: ratio, isMobile: touch, hasTouch: touch});
   await page.goto(url);

@@ -41,7 +41,7 @@ test('controls beside the picture in landscape, below it in portrait, none with 
          {what: 'desktop with a mouse', size: [1400, 1050, 1], touch: false},
        ];
        for (const screen of screens) {
-         const {page, errors} = await openGame(browser, url, ...screen.size, screen.touch);
+         const {page, errors} = await openGame(browser, url, ...screen.size, {touch: screen.touch});
          const seen = await layout(page);
          const {picture} = seen;
          assert.equal(seen.shown, screen.touch, screen.what);
@@ -76,7 +76,7 @@ test('controls beside the picture in landscape, below it in portrait, none with 
 
 test('a game played with fingers alone', async (t) => {
   const {url, browser} = await servedChromium(t);
-  const {page, errors} = await openGame(browser, url, 915, 412, 2.625, true);
+  const {page, errors} = await openGame(browser, url, 915, 412, 2.625, {touch: true});
   const fingers = await touchScreen(page);
   // A finger put down and lifted at once, both between two frames as a rule.
   const tap = async (at) => {
