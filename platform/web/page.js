@@ -160,9 +160,9 @@ mergeInto(LibraryManager.library, {
         put('dpad', leftBar - pad / 2, padTop);
         put('actions', rightBar - pad / 2, padTop);
       } else {
-        put('menu-button', (width - menu.width) / 2, picture.bottom + gap);
         const padTop =
             Math.max(picture.bottom + gap + menu.height + gap, (picture.bottom + height - pad) / 2);
+        put('menu-button', (width - menu.width) / 2, padTop - gap - menu.height);
         put('dpad', gap, padTop);
         put('actions', width - gap - pad, padTop);
       }
