@@ -1,9 +1,12 @@
-// kelmo-skingen: paints the game's pictures and its glyph atlas from the sources in this folder.
-//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files) and ROOT/font/glyphs.bmp
+// kelmo-skingen: paints the game's pictures, its glyph atlas and the web page's icons from the
+// sources in this folder.
+//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp and
+//                                ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png
 //   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
 #include "tools/skingen/glyphs.h"
+#include "tools/skingen/icon.h"
 #include "tools/skingen/pictures.h"
 #include "tools/skingen/review.h"
 
@@ -98,6 +101,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", files.back().path.c_str(), problem.c_str());
             result = 1;
         }
+        for (const int size : {192, 512}) {
+            files.push_back(
+                {"platform/web/icons/kelmo-" + std::to_string(size) + ".png", icon_png(size)});
+            if (files.back().bytes.empty()) {
+                std::fprintf(stderr, "%s: libpng failed\n", files.back().path.c_str());
+                result = 1;
+            }
+        }
         for (const auto& [option, target] : tasks) {
             if (result != 0) {
                 break;
@@ -122,7 +133,8 @@ int main(int argc, char** argv) {
                     }
                 }
                 if (result == 0) {
-                    std::printf("all %zu skins and the glyph atlas match\n", skins.size());
+                    std::printf("all %zu skins, the glyph atlas and the icons match\n",
+                                skins.size());
                 }
             } else {
                 const std::string problem = write_contact_sheet(

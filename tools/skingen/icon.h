@@ -1,0 +1,18 @@
+// The game's icon (the desktop entry's kelmo.svg: a field under the sky, crops in rows, the
+// farmhouse) as pixel art in the palette, for the web page's manifest.
+#pragma once
+
+#include "tools/skingen/canvas.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kelmo::skingen {
+
+// 64 x 64 cells, one for each unit of kelmo.svg.
+canvas paint_icon();
+
+// The icon as a PNG of `size` x `size` pixels, a multiple of 64: each cell a square of pixels.
+std::vector<std::uint8_t> icon_png(int size);
+
+} // namespace kelmo::skingen
