@@ -101,7 +101,15 @@ constexpr std::string_view controls =
     "  Maus am Haus       Wasser kaufen (5 Gold), Samen kaufen (2 Gold),\n"
     "                     Güter verkaufen (je 2 Gold, solange die Taste gedrückt ist)\n"
     "  Esc                das Menü über dem Hof öffnen\n"
-    "  0                  das Spiel beenden\n";
+    "  0                  das Spiel beenden\n"
+    "\nGamepad:\n"
+    "  Steuerkreuz, linker Stick   wie die Pfeiltasten\n"
+    "  unten (A), links (X)        A, S\n"
+    "  oben (Y), rechts (B)        W, E\n"
+    "  Start                       Esc\n"
+    "  rechter Stick               den Zeiger bewegen\n"
+    "  rechter Trigger, rechte Schultertaste\n"
+    "                              die linke Maustaste\n";
 
 } // namespace
 

@@ -18,6 +18,9 @@ struct input_events {
     // Keys pressed since the previous poll_keyboard, held or not now: a tap that begins and ends
     // between two frames is still seen, held, by the next snapshot.
     std::bitset<256> keys_pressed;
+    // Keys and the left button held on gamepads: held beside the keyboard's and the mouse's own.
+    std::bitset<256> keys_held_by_pads;
+    bool left_button_held_by_pads = false;
     // The left button's last press (true) or release (false) since the previous poll_mouse.
     std::optional<bool> left_button;
     // The left button went down since the previous poll_mouse: a click whose press and release

@@ -69,6 +69,20 @@ constexpr int cannot_drop_rights = 125;
 pid_t launch(const fs::path& folder, const std::vector<std::string>& args,
              const launch_options& options = {}) {
     std::vector<std::string> words{KELMO_REPLAY_EXE};
+    // The texts' glyphs, found in the working folder as the game finds them.
+    const fs::path glyphs = fs::path(KELMO_SOURCE_DIR) / "font";
+    std::error_code ignored;
+    if (options.as_nobody) {
+        // The checkout may lie below a folder that nobody cannot enter (one made by mktemp -d,
+        // root's home): the runner and the glyphs are copied into the working folder and named
+        // from there, which needs no right on the folders above it.
+        fs::copy_file(KELMO_REPLAY_EXE, folder / "kelmo-replay", ignored);
+        fs::create_directory(folder / "font", ignored);
+        fs::copy_file(glyphs / "glyphs.bmp", folder / "font" / "glyphs.bmp", ignored);
+        words.front() = "./kelmo-replay";
+    } else {
+        fs::create_directory_symlink(glyphs, folder / "font", ignored);
+    }
     words.insert(words.end(), args.begin(), args.end());
     words.emplace_back("script.replay");
     std::vector<char*> argv;
@@ -78,9 +92,6 @@ pid_t launch(const fs::path& folder, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     const std::string out = (folder / "out").string();
     const std::string err = (folder / "err").string();
-    // The texts' glyphs, found in the working folder as the game finds them.
-    std::error_code ignored;
-    fs::create_directory_symlink(fs::path(KELMO_SOURCE_DIR) / "font", folder / "font", ignored);
 
     const pid_t pid = ::fork();
     if (pid != 0) {

@@ -17,7 +17,7 @@ void poll_keyboard() {
     p.frame_running = true;
     // Away from the foreground the keyboard belongs to another program: no key is held.
     if (p.in_foreground && facility_started(facility::keyboard)) {
-        p.key_snapshot = p.events.keys_held | p.events.keys_pressed;
+        p.key_snapshot = p.events.keys_held | p.events.keys_held_by_pads | p.events.keys_pressed;
     } else {
         p.key_snapshot.reset();
     }
@@ -52,7 +52,8 @@ void poll_mouse() {
         p.left_button_down = *p.events.left_button;
         p.events.left_button.reset();
     }
-    const bool seen_down = p.left_button_down || p.events.left_button_pressed;
+    const bool seen_down =
+        p.left_button_down || p.events.left_button_held_by_pads || p.events.left_button_pressed;
     p.events.left_button_pressed = false;
     p.left_button_snapshot = seen_down && p.in_foreground && facility_started(facility::mouse);
 }

@@ -1,5 +1,6 @@
 // The window's events, turned into what the game reads: keys by position, the left button, the
-// pointer in picture pixels, the foreground coming and going, and the desktop's request to end.
+// pointer in picture pixels, gamepads, the foreground coming and going, and the desktop's
+// request to end.
 // F11 and Alt+Enter switch the window's mode on the way.
 #include "platform/backend.h"
 #include "platform/key_positions.h"
@@ -60,6 +61,20 @@ std::optional<point> pointer_now() {
     return window_to_picture(x, y);
 }
 
+// The system pointer goes where a pad put the game's, so that mouse and pad go on from the same
+// place.
+void follow_pointer(point at) {
+    sdl_face::face_state& face = sdl_face::the_face();
+    if (face.window == nullptr || !face.window_shown) {
+        return;
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(face.window, &width, &height);
+    const point to = window_point(fit_picture(width, height), at);
+    face.pointer_warped_to = SDL_Point{to.x, to.y};
+    SDL_WarpMouseInWindow(face.window, to.x, to.y);
+}
+
 void window_event(const SDL_WindowEvent& event, input_events& events) {
     sdl_face::face_state& face = sdl_face::the_face();
     switch (event.event) {
@@ -67,9 +82,11 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
         events.foreground = false;
+        sdl_face::pads_in_front(false, events);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         events.foreground = true;
+        sdl_face::pads_in_front(true, events);
         face.present_whole = true;
         break;
     case SDL_WINDOWEVENT_MOVED:
@@ -136,7 +153,19 @@ void pump_events(input_events& events) {
         case SDL_MOUSEMOTION:
             // Relative to where the window was when the pointer moved; if it has moved since, the
             // reading below wins.
-            events.pointer = window_to_picture(event.motion.x, event.motion.y);
+            if (!face.pointer_warped_to || face.pointer_warped_to->x != event.motion.x ||
+                face.pointer_warped_to->y != event.motion.y) {
+                events.pointer = window_to_picture(event.motion.x, event.motion.y);
+            }
+            face.pointer_warped_to.reset();
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEREMAPPED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            sdl_face::pad_event(event, events);
             break;
         case SDL_WINDOWEVENT:
             window_event(event.window, events);
@@ -159,6 +188,9 @@ void pump_events(input_events& events) {
             // SDL_QUIT and window close requests included: the game ends only by its own test.
             break;
         }
+    }
+    if (sdl_face::move_pointer_by_pads(events)) {
+        follow_pointer(events.pointer);
     }
     if (face.pointer_stale && face.window_shown) {
         // Elsewhere (Wayland) a window does not move under a pointer that stands still.

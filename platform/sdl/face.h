@@ -2,6 +2,7 @@
 // given back. The game never includes this.
 #pragma once
 
+#include "platform/events.h"
 #include "platform/software/frame_pacing.h"
 #include "platform/software/scaler.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelmo::sdl_face {
@@ -28,6 +30,9 @@ struct face_state {
     // The window appeared, moved or changed size since the pointer was last put into picture
     // pixels: a motion event tells the pointer's place only relative to where the window was.
     bool pointer_stale = true;
+    // The window pixel the system pointer was last moved to for a pad: its motion event tells
+    // nothing new, and may name a neighbouring picture pixel where the picture is scaled down.
+    std::optional<SDL_Point> pointer_warped_to;
 
     // With a GPU: a streaming texture that the renderer scales. Without: the window surface.
     SDL_Renderer* renderer = nullptr;
@@ -83,6 +88,19 @@ std::int64_t monotonic_ns();
 void choose_pacing();
 // Returns when the present of the frame just drawn may go out.
 void hold_present();
+
+// Gamepads (pads.cpp), started beside the keyboard; a machine without SDL's game controllers
+// plays on without them.
+void start_pads();
+void stop_pads();
+// A controller event: the pads' state follows it and is handed to the input state at once, so
+// a press let go before the next frame is still seen.
+void pad_event(const SDL_Event& event, input_events& events);
+// The window lost (false) or regained the foreground: away, no pad is seen, and what a pad holds
+// on coming back counts only once let go.
+void pads_in_front(bool in_front, input_events& events);
+// Once a frame: the first pad's right stick moves the pointer; true when it moved.
+bool move_pointer_by_pads(input_events& events);
 
 // The end of the game asked for by SIGTERM or SIGINT (end_signals.cpp).
 void catch_end_signals();

@@ -190,7 +190,11 @@ bool start_facility(facility which) {
     case facility::sound:
         return sdl_face::start_sound();
     case facility::keyboard:
-        return sdl_face::start_video("no keyboard");
+        if (!sdl_face::start_video("no keyboard")) {
+            return false;
+        }
+        sdl_face::start_pads();
+        return true;
     case facility::mouse:
         return sdl_face::start_video("no mouse");
     case facility::movie:
@@ -217,6 +221,9 @@ void stop_facility(facility which) {
         sdl_face::stop_subsystem(SDL_INIT_AUDIO);
         break;
     case facility::keyboard:
+        sdl_face::stop_pads();
+        sdl_face::stop_subsystem(SDL_INIT_VIDEO);
+        break;
     case facility::mouse:
     case facility::movie:
         sdl_face::stop_subsystem(SDL_INIT_VIDEO);

@@ -51,4 +51,13 @@ constexpr point picture_point(const letterbox& box, int x, int y) {
             static_cast<std::int32_t>(floor_div((y - box.y) * box.scale_den, box.scale_num))};
 }
 
+// The first window pixel that shows this picture pixel, for moving the system pointer to it. A
+// picture scaled down leaves some pixels out; for those it is the window pixel of the next one.
+constexpr point window_point(const letterbox& box, point at) {
+    return {static_cast<std::int32_t>(
+                box.x - floor_div(-std::int64_t{at.x} * box.scale_num, box.scale_den)),
+            static_cast<std::int32_t>(
+                box.y - floor_div(-std::int64_t{at.y} * box.scale_num, box.scale_den))};
+}
+
 } // namespace kelmo

@@ -4,12 +4,14 @@
 
 #include "platform/input.h"
 #include "platform/key_positions.h"
+#include "platform/software/gamepad.h"
 #include "platform/software/scaler.h"
 #include "platform/web/face.h"
 #include "platform/web/page.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,16 +21,58 @@ namespace kelmo::backend {
 
 namespace {
 
+// A pad as the page's Gamepad API reads it, in the standard mapping.
+struct web_pad {
+    std::uint32_t held;    // bit i: standard button i held now
+    std::uint32_t pressed; // bit i: standard button i went down since the last take
+    float axes[4];         // left x, left y, right x, right y
+    float right_trigger;   // standard button 7's value
+};
+
+constexpr int most_pads = 4;
+
 // What the page's listeners saw since the last take (page.js fills it).
 struct web_input {
-    std::uint8_t keys_held[256];
+    std::uint8_t keys_held[256]; // keyboard and on-screen controls together
+    std::uint8_t keys_pressed[256];
     // Where the pointer is over the canvas, in canvas pixels with their fractions.
     double pointer_x;
     double pointer_y;
-    std::int32_t left_button; // -1 no change, 0 released, 1 pressed
-    std::int32_t foreground;  // -1 no change, 0 switched away, 1 back
+    std::int32_t pointer_moved; // the mouse or a finger moved it, or the canvas moved under it
+    std::int32_t left_button;   // -1 no change, 0 released, 1 pressed
+    std::int32_t left_pressed;  // the button went down since the last take
+    std::int32_t foreground;    // -1 no change, 0 switched away, 1 back
+    std::int32_t pad_count;     // the first drives the game
+    web_pad pads[most_pads];
 };
-static_assert(sizeof(web_input) == 256 + 2 * 8 + 2 * 4);
+// page.js writes by these offsets.
+static_assert(offsetof(web_input, keys_pressed) == 256 && offsetof(web_input, pointer_x) == 512 &&
+              offsetof(web_input, pointer_moved) == 528 && offsetof(web_input, pad_count) == 544 &&
+              offsetof(web_input, pads) == 548 && sizeof(web_pad) == 28);
+
+// The standard mapping's buttons by position, as the shared pad mapping names them.
+constexpr std::pair<int, gamepad_reading::button> standard_buttons[] = {
+    {0, gamepad_reading::south},          {1, gamepad_reading::east},
+    {2, gamepad_reading::west},           {3, gamepad_reading::north},
+    {5, gamepad_reading::right_shoulder}, {9, gamepad_reading::start},
+    {12, gamepad_reading::dpad_up},       {13, gamepad_reading::dpad_down},
+    {14, gamepad_reading::dpad_left},     {15, gamepad_reading::dpad_right},
+};
+
+gamepad_reading reading_of(const web_pad& pad, std::uint32_t buttons) {
+    gamepad_reading reading;
+    for (const auto& [bit, button] : standard_buttons) {
+        reading.press(button, (buttons >> bit & 1U) != 0);
+    }
+    reading.left_x = pad.axes[0];
+    reading.left_y = pad.axes[1];
+    reading.right_x = pad.axes[2];
+    reading.right_y = pad.axes[3];
+    reading.right_trigger = pad.right_trigger;
+    return reading;
+}
+
+gamepads pads;
 
 // The keys whose browser defaults (scrolling, find as you type) the game keeps to itself.
 constexpr int game_keys[] = {key_esc,         key_0,         key_w,        key_e,
@@ -49,9 +93,9 @@ bool is_game_key(int set1) {
 // factor, and the fewest pixels to send); otherwise it holds the picture scaled by the shared
 // scaler as the desktop scales it, and the browser shows it pixel for pixel.
 struct canvas_layout {
-    int window_width = -1; // device pixels; -1 before the first present
-    int window_height = -1;
-    prepared_scale scale; // for the whole window
+    int area_width = -1; // device pixels; -1 before the first present
+    int area_height = -1;
+    prepared_scale scale; // for the whole area
     bool holds_page = true;
     int canvas_width = screen_width;
     int canvas_height = screen_height;
@@ -60,7 +104,7 @@ struct canvas_layout {
 canvas_layout layout;
 // The canvas's pixels as ImageData wants them: R, G, B, A bytes. The canvas keeps its own copy.
 std::vector<std::uint32_t> rgba;
-// The scaler's output for the whole window, 0x00RRGGBB, when the canvas does not hold the page;
+// The scaler's output for the whole area, 0x00RRGGBB, when the canvas does not hold the page;
 // only the picture's box of it is ever written or read.
 std::vector<std::uint32_t> scaled;
 // The canvas shows nothing of the game yet: the next present puts the whole page.
@@ -100,17 +144,18 @@ std::int32_t picture_coordinate(double canvas_at) {
     return std::isfinite(at) ? static_cast<std::int32_t>(std::clamp(at, -1e9, 1e9)) : 0;
 }
 
-// Lays the canvas out anew when the window's size in device pixels has changed.
-void follow_window() {
-    int window_width = 0;
-    int window_height = 0;
-    kelmo_page_window_size(&window_width, &window_height);
-    if (window_width == layout.window_width && window_height == layout.window_height) {
+// Lays the canvas out anew when the size of the picture's area in the window (all of it, unless
+// on-screen controls take a part), in device pixels, has changed.
+void follow_area() {
+    int area_width = 0;
+    int area_height = 0;
+    kelmo_page_picture_area(&area_width, &area_height);
+    if (area_width == layout.area_width && area_height == layout.area_height) {
         return;
     }
-    layout.window_width = window_width;
-    layout.window_height = window_height;
-    layout.scale = prepare_scale(window_width, window_height);
+    layout.area_width = area_width;
+    layout.area_height = area_height;
+    layout.scale = prepare_scale(area_width, area_height);
     const letterbox& box = layout.scale.box;
     layout.holds_page = layout.scale.whole_factor != 0 || box.width <= 0 || box.height <= 0;
     layout.canvas_width = layout.holds_page ? screen_width : box.width;
@@ -118,7 +163,7 @@ void follow_window() {
     if (layout.holds_page) {
         scaled = {};
     } else {
-        scaled.assign(std::size_t(window_width) * std::size_t(window_height), 0);
+        scaled.assign(std::size_t(area_width) * std::size_t(area_height), 0);
     }
     rgba.assign(std::size_t(layout.canvas_width) * std::size_t(layout.canvas_height), 0xFF000000u);
     kelmo_page_place_canvas(rgba.data(), layout.canvas_width, layout.canvas_height, box.x, box.y,
@@ -188,7 +233,7 @@ void take_window_back() {
 }
 
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
-    follow_window();
+    follow_area();
     const pixel_rect whole_page[] = {{0, 0, screen_width, screen_height}};
     if (whole_page_due) {
         whole_page_due = false;
@@ -207,7 +252,7 @@ void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
         }
         return;
     }
-    const int width = layout.window_width;
+    const int width = layout.area_width;
     const letterbox& box = layout.scale.box;
     for (const pixel_rect& rect : scale_rects(layout.scale, page, damage, scaled.data(), width)) {
         put(scaled.data(), width, rect, box.x, box.y);
@@ -217,16 +262,44 @@ void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
 void pump_events(input_events& events) {
     web_input seen{};
     kelmo_page_take_input(&seen);
+    // A press let go again before this take is seen first, then what is held now.
+    for (int code = 0; code < 256; ++code) {
+        if (seen.keys_pressed[code] != 0) {
+            events.key(code, true);
+        }
+    }
     for (int code = 0; code < 256; ++code) {
         events.key(code, seen.keys_held[code] != 0);
     }
-    events.pointer = {picture_coordinate(seen.pointer_x), picture_coordinate(seen.pointer_y)};
+    if (seen.pointer_moved != 0) {
+        events.pointer = {picture_coordinate(seen.pointer_x), picture_coordinate(seen.pointer_y)};
+    }
+    if (seen.left_pressed != 0) {
+        events.button(true);
+    }
     if (seen.left_button >= 0) {
-        events.left_button = seen.left_button == 1;
+        events.button(seen.left_button == 1);
     }
     if (seen.foreground >= 0) {
         events.foreground = seen.foreground == 1;
     }
+
+    const int count = std::clamp(seen.pad_count, 0, most_pads);
+    gamepad_reading now[most_pads];
+    bool let_go = false;
+    for (int at = 0; at < count; ++at) {
+        const web_pad& pad = seen.pads[at];
+        now[at] = reading_of(pad, pad.held | pad.pressed);
+        let_go = let_go || (pad.pressed & ~pad.held) != 0;
+    }
+    if (let_go) {
+        pads.read(std::span(now, std::size_t(count)), events);
+        for (int at = 0; at < count; ++at) {
+            now[at] = reading_of(seen.pads[at], seen.pads[at].held);
+        }
+    }
+    pads.read(std::span(now, std::size_t(count)), events);
+    pads.move_pointer(events);
 }
 
 // The page's animation frames pace the game (main.cpp); a browser page may never block.

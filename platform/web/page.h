@@ -16,10 +16,11 @@ int kelmo_page_start_sound();
 void kelmo_page_stop_sound();
 int kelmo_page_open(const char* title);
 void kelmo_page_close();
-// The window's inside in device pixels.
-void kelmo_page_window_size(int* width, int* height);
+// The size in device pixels of the part of the window where the picture may lie: all of it,
+// or what the on-screen controls of a touch screen leave free.
+void kelmo_page_picture_area(int* width, int* height);
 // Gives the canvas `width` x `height` pixels, shown from `rgba` (4 bytes each), and lays it over
-// the window's device pixels from (left, top), `shown_width` x `shown_height` of them.
+// the picture area's device pixels from (left, top), `shown_width` x `shown_height` of them.
 void kelmo_page_place_canvas(const std::uint32_t* rgba, int width, int height, int left, int top,
                              int shown_width, int shown_height);
 // Puts the rectangle of the RGBA pixels onto the canvas.

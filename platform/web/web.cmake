@@ -38,3 +38,4 @@ target_link_options(kelmo PRIVATE
     -sALLOW_MEMORY_GROWTH=1
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=ccall)
+include(${web_dir}/offline.cmake)

@@ -2,12 +2,13 @@
 """End-to-end runs of the real kelmo on a private Xvfb server, driven with xdotool.
 
 usage: kelmo_e2e.py --kelmo PATH [--skins DIR] --pictures DIR [--count-presents LIBRARY]
-                   [--kelmo-replay PATH] CASE
+                   [--virtual-pad LIBRARY] [--kelmo-replay PATH] CASE
 
 Without --skins the game runs from / and must find its pictures itself, as an installed one does.
 Where the window shows the game's picture unscaled, the screen must show the golden pictures of
 the replay tests (--pictures: tests/replays) pixel for pixel, with the pointer where they have it.
-The recording cases check their recordings with kelmo-replay (--kelmo-replay).
+The recording cases check their recordings with kelmo-replay (--kelmo-replay). The gamepad case
+plugs SDL's virtual game controller into the game (--virtual-pad: tests/e2e/virtual_pad.cpp).
 """
 
 import argparse
@@ -22,7 +23,7 @@ import tempfile
 import time
 
 from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, Letterbox, Picture, check,
-                      click, game, hold_key, session, signal_name, wait_for)
+                      VirtualPad, click, game, hold_key, session, signal_name, wait_for)
 
 # Picture positions of the main menu's start button and of the farmer's first place.
 START_BUTTON = (225, 200)
@@ -309,8 +310,16 @@ def case_damage_presents_match_whole_ones(args):
             display.xdotool("windowfocus", "--sync", window)
             corner = on_window(*QUIET_CORNER)
             display.xdotool("mousemove", "--sync", *corner)
-            wait_for_menu(display, (box_x, 0, box_width, height))
+            menu = wait_for_menu(display, (box_x, 0, box_width, height))
             click(display, *on_window(START_BUTTON[0] + 10, START_BUTTON[1] + 10))
+            settle()
+            farm = display.screenshot()
+            # Below the top bar, whose clock moves on.
+            top = on_window(0, 60)[1]
+            below_bar = (box_x, top, box_width, height - top)
+            # The game runs on: the start click reached it, and the farm took the menu's place.
+            check(changed_share(menu, farm, below_bar) > 0.5,
+                  f"{what}: the start click left the main menu on the screen")
             # The pointer wanders over the field and the farmer walks: frames of small changes.
             for x in range(300, 1100, 37):
                 display.xdotool("mousemove", "--sync", *on_window(x, 600 + x % 50))
@@ -320,6 +329,10 @@ def case_damage_presents_match_whole_ones(args):
             display.xdotool("mousemove", "--sync", *corner)
             settle()
             sent_in_parts = display.screenshot()
+            # He ends to the right of and below his first place, and grass shows there.
+            first_place = (*on_window(*FARMER_START), 40 * height // 1050, 40 * height // 1050)
+            check(farm.region(*first_place) != sent_in_parts.region(*first_place),
+                  f"{what}: the farmer did not walk off his first place")
 
             # Away and back: the game takes its window back and shows the whole page. The other
             # window stands on the black bar beside the picture.
@@ -333,12 +346,9 @@ def case_damage_presents_match_whole_ones(args):
             settle()
             sent_whole = display.screenshot()
             check(running.running(), f"{what}: kelmo ended")
-            # Below the top bar, whose clock moves on.
-            top = on_window(0, 60)[1]
-            check(sent_in_parts.share_not_black(box_x, top, box_width, height - top) > 0.5,
+            check(sent_in_parts.share_not_black(*below_bar) > 0.5,
                   f"{what}: the farm is not on the screen")
-            check(sent_in_parts.region(box_x, top, box_width, height - top) ==
-                  sent_whole.region(box_x, top, box_width, height - top),
+            check(sent_in_parts.region(*below_bar) == sent_whole.region(*below_bar),
                   f"{what}: the changed rectangles left another picture than a whole present")
 
 
@@ -739,6 +749,101 @@ def case_record_where_it_cannot(args):
                   f"kelmo --record {target} said {said}")
 
 
+def recorded_game(args, folder, play):
+    """Runs play(display, window) on a game recording into folder; returns the final state and the
+    keys (and lmb) that some frame of the recording holds."""
+    recording_file = os.path.join(folder, "session.replay")
+    with session() as display, game(display, args.kelmo, args.skins,
+                                    getattr(play, "extra_env", None),
+                                    args=("--record", recording_file), folder=folder) as running:
+        window = greet_and_enter(display, running)
+        display.xdotool("windowfocus", "--sync", window)
+        wait_for_menu(display)
+        play(display, window)
+        display.xdotool("keydown", "0")
+        code = running.wait_exit(3)
+        display.xdotool("keyup", "0")
+        check(code == 0, f"kelmo ended with {signal_name(code)}")
+        check(running.stderr() == "", f"kelmo said {running.stderr()!r}")
+    recording = pathlib.Path(recording_file).read_text()
+    body = [line for line in recording.splitlines() if not line.startswith("#")]
+    held = {key for line in body if line.startswith("frames ") for key in line.split()[2:]}
+    return recorded_final_state(recording), held
+
+
+def expect_state(state, expected, what):
+    for line in expected:
+        check(line in state, f"{what}: the final state lacks {line}: {state}")
+
+
+def case_quick_click_and_key_tap(args):
+    """A click whose press and release arrive together starts the game, and a key tapped as
+    quickly lays out a plot: each is seen held in one frame."""
+    def play(display, window):
+        display.move_mouse(START_BUTTON[0] + 10, START_BUTTON[1] + 10)
+        settle()
+        display.xdotool("click", 1)
+        settle()
+        display.move_mouse(*QUIET_CORNER)
+        display.xdotool("key", "a")
+        settle()
+
+    folder = tempfile.mkdtemp(prefix="kelmo-e2e-tap-")
+    try:
+        state, held = recorded_game(args, folder, play)
+        expect_state(state, ("game_running=1", "plot1.plowed=1"), "a quick click and tap")
+        check({"lmb", "a"} <= held, f"the recording never holds lmb and a: {sorted(held)}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_play_by_gamepad(args):
+    """A short game played by a gamepad alone, plugged in while the game runs: the right stick
+    takes the pointer (and the system's with it) to the start button and the shop, the trigger
+    clicks, the left stick walks, the face buttons lay out, sow, water and harvest, Start opens
+    the menu."""
+    folder = tempfile.mkdtemp(prefix="kelmo-e2e-pad-")
+    pad = VirtualPad(args.virtual_pad, folder)
+
+    def play(display, window):
+        pad.send("plug")
+        menu = display.screenshot()
+        pad.steer_pointer(display, (START_BUTTON[0] + 10, START_BUTTON[1] + 10))
+        pad.pull_trigger()
+        settle()
+        check(changed_share(menu, display.screenshot()) > 0.25, "the trigger did not start the game")
+        # A few steps left by the D-pad to the house, where the shop shows: buy seeds.
+        pad.hold(VirtualPad.DPAD_LEFT, 0.2)
+        pad.steer_pointer(display, (1185, 200))
+        pad.pull_trigger()
+        pad.steer_pointer(display, QUIET_CORNER)
+        # Away from the house by the left stick.
+        pad.axis(VirtualPad.LEFT_X, 0.8)
+        time.sleep(0.6)
+        pad.axis(VirtualPad.LEFT_X, 0)
+        # Unplugged and plugged in again: the new pad plays on.
+        pad.send("unplug", "plug")
+        settle()
+        for button in (VirtualPad.A, VirtualPad.X, VirtualPad.Y, VirtualPad.B):
+            pad.hold(button)
+            settle()
+        pad.hold(VirtualPad.START)
+        settle()
+
+    play.extra_env = pad.env
+    try:
+        state, held = recorded_game(args, folder, play)
+        expect_state(state, ("game_running=1", "inventory.gold=8", "inventory.seeds=10",
+                             "inventory.water=9", "inventory.goods=9",
+                             "ingame_menu_state.menu_open=1"), "played by gamepad")
+        moved = int(next(line for line in state if line.startswith("player.x="))[9:])
+        check(moved > FARMER_START[0], f"the farmer did not walk right: player.x={moved}")
+        check({"left", "right", "a", "s", "w", "e", "esc", "lmb"} <= held,
+              f"the recording does not hold every control: {sorted(held)}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
@@ -750,6 +855,7 @@ def main():
     parser.add_argument("--pictures", required=True)
     parser.add_argument("--count-presents", help="tools/count_presents.cpp, built")
     parser.add_argument("--kelmo-replay")
+    parser.add_argument("--virtual-pad", help="tests/e2e/virtual_pad.cpp, built")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     try:

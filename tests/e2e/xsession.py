@@ -422,3 +422,65 @@ def click(display, x, y):
 
 def signal_name(code):
     return signal.Signals(-code).name if code < 0 else f"exit code {code}"
+
+
+class VirtualPad:
+    """A gamepad worked through tests/e2e/virtual_pad.cpp, preloaded into the game: SDL's virtual
+    game controller in the game's own SDL, read by the game as any real pad. Buttons and axes are
+    numbered as SDL's game controller names them."""
+
+    A, B, X, Y, START, RIGHT_SHOULDER, DPAD_LEFT = 0, 1, 2, 3, 6, 10, 13
+    LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y, RIGHT_TRIGGER = 0, 1, 2, 3, 5
+    TRIGGER_AT_REST = -32768
+
+    def __init__(self, library, folder):
+        self.file = os.path.join(folder, "pad-commands")
+        pathlib.Path(self.file).write_text("")
+        self.env = {"LD_PRELOAD": library, "KELMO_VIRTUAL_PAD": self.file}
+
+    def send(self, *lines):
+        with open(self.file, "a") as commands:
+            commands.write("".join(line + "\n" for line in lines))
+
+    def button(self, which, down):
+        self.send(f"button {which} {int(down)}")
+
+    def axis(self, which, share):
+        """share from -1 to 1 of the axis' travel."""
+        self.send(f"axis {which} {max(-32768, min(32767, round(share * 32767)))}")
+
+    def hold(self, which, seconds=0.15):
+        # Held over several frames, as a player's press is.
+        self.button(which, True)
+        time.sleep(seconds)
+        self.button(which, False)
+
+    def pull_trigger(self, seconds=0.15):
+        self.axis(self.RIGHT_TRIGGER, 1)
+        time.sleep(seconds)
+        self.send(f"axis {self.RIGHT_TRIGGER} {self.TRIGGER_AT_REST}")
+
+    def steer_pointer(self, display, target, timeout=15):
+        """Pushes the right stick towards the screen point `target`, less the nearer the system
+        pointer is (the game moves it along with its own), until it is there."""
+        def push(distance):
+            if abs(distance) <= 2:
+                return 0
+            share = 0.28 + 0.72 * min(1.0, abs(distance) / 350)
+            return share if distance > 0 else -share
+
+        deadline = time.monotonic() + timeout
+        while True:
+            x, y = display.mouse()
+            dx, dy = target[0] - x, target[1] - y
+            if abs(dx) <= 2 and abs(dy) <= 2:
+                break
+            if time.monotonic() > deadline:
+                raise Failure(f"the right stick did not take the pointer from {(x, y)} to "
+                              f"{target}")
+            self.axis(self.RIGHT_X, push(dx))
+            self.axis(self.RIGHT_Y, push(dy))
+            time.sleep(0.02)
+        self.axis(self.RIGHT_X, 0)
+        self.axis(self.RIGHT_Y, 0)
+        time.sleep(0.05)

@@ -105,7 +105,7 @@ TEST(command_line, answers_on_the_right_stream_with_the_right_status) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* part : {"Aufruf: kelmo", "--help", "--version", "--record DATEI",
-                             "--play DATEI", "Pfeiltasten", "Esc"}) {
+                             "--play DATEI", "Pfeiltasten", "Esc", "Gamepad", "rechter Stick"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing from\n" << help.out;
     }
 

@@ -1,5 +1,10 @@
 // The pacing of the desktop face on a made-up display: a clock that jumps to where the face
 // would sleep to, and a vsync that holds each present until the display's next refresh.
+//
+// Left untested: the face's own way through a frame whose present kept vsync's beat (the
+// renderer's present waited for the refresh, and the pacer stays with vsync). It needs a GPU
+// whose presents wait, which the machines the tests run on lack: under Xvfb and Xorg's dummy
+// driver every present goes out at once, so a fault put into that way by hand failed no test.
 #include "platform/software/frame_pacing.h"
 
 #include <gtest/gtest.h>

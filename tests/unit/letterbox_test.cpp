@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace kelmo {
 namespace {
 
@@ -69,6 +71,27 @@ TEST(Letterbox, OddSizesStayInsideTheWindow) {
         EXPECT_LE(last.x, 1399);
         EXPECT_LE(last.y, 1049);
         EXPECT_EQ(picture_point(box, box.x, box.y).x, 0);
+    }
+}
+
+TEST(Letterbox, WindowPointIsTheFirstWindowPixelOfAPicturePixel) {
+    // Scaled up, one to one, and down (a laptop's 1366 x 768, where some pixels are left out).
+    for (const auto& [w, h] : {std::pair{1920, 1200}, std::pair{1400, 1050}, std::pair{1366, 768},
+                               std::pair{1024, 768}}) {
+        const letterbox box = fit_picture(w, h);
+        for (int p = 0; p < screen_width; ++p) {
+            const point at = window_point(box, {p, p % screen_height});
+            const point back = picture_point(box, at.x, at.y);
+            const point before = picture_point(box, at.x - 1, at.y - 1);
+            ASSERT_GE(back.x, p) << w << "x" << h << " pixel " << p;
+            ASSERT_LT(before.x, p) << w << "x" << h << " pixel " << p;
+            ASSERT_GE(back.y, p % screen_height);
+            ASSERT_LT(before.y, p % screen_height);
+            if (box.scale_num >= box.scale_den) {
+                ASSERT_EQ(back.x, p) << w << "x" << h;
+                ASSERT_EQ(back.y, p % screen_height) << w << "x" << h;
+            }
+        }
     }
 }
 

@@ -1,21 +1,19 @@
 // The game's own frames, each shown by copying only the rectangles its flip reports: what such a
 // window shows is the page the flip showed, whatever the player does.
 #include "core/game_state.h"
-#include "core/startup.h"
 #include "game/frame_loop.h"
 #include "platform/common/control.h"
 #include "platform/headless/control.h"
 #include "platform/input.h"
 #include "platform/types.h"
 #include "tests/hardening/screen_spots.h"
+#include "tests/unit/headless_game.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -30,14 +28,8 @@ constexpr std::array<int, 9> game_keys{key_arrow_up,    key_arrow_down, key_arro
                                        key_w,           key_e,          key_esc};
 
 TEST(presented_damage, a_window_that_copies_only_the_damage_shows_every_page) {
-    const std::filesystem::path source = KELMO_SOURCE_DIR;
-    headless::reset_machine();
-    platform_control::use_skins_folder(source / "skins");
-    platform_control::use_glyph_atlas(source / "font" / "glyphs.bmp");
-    static std::FILE* const nowhere = std::fopen("/dev/null", "w");
-    headless::the_machine().messages = nowhere;
     game_state state;
-    ASSERT_TRUE(startup(state));
+    ASSERT_TRUE(start_headless_game(state));
 
     std::vector<std::uint32_t> window(std::size_t(screen_width) * screen_height, 0);
     std::mt19937 random(11);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -144,22 +143,26 @@ TEST(scaled_page, whole_factors_repeat_every_page_pixel) {
     }
 }
 
-// The page pixels under window pixel i of an axis, with how much of it each covers: the window
-// pixel spans page positions i * S / D to (i + 1) * S / D.
+// The page pixels under window pixel i of an axis of D window pixels over S page pixels, and how
+// much of it each covers: the window pixel spans page positions i * S / D to (i + 1) * S / D.
+// The shares are in 256ths of the window pixel, the scaler's precision: each boundary between two
+// page pixels is put at its nearest 256th, so they are whole and add up to 256.
 struct coverage {
-    int first = 0, last = 0;
-    double share[3] = {0, 0, 0};
+    int first = 0;
+    std::vector<std::int64_t> share;
 };
 
 coverage under(int i, int page_length, int window_length) {
-    const double start = double(i) * page_length / window_length;
-    const double end = double(i + 1) * page_length / window_length;
+    // Positions counted in D-ths of a page pixel.
+    const std::int64_t start = std::int64_t{i} * page_length, end = start + page_length;
+    const auto in_256ths = [&](std::int64_t at) {
+        return ((at - start) * 256 + page_length / 2) / page_length;
+    };
     coverage c;
-    c.first = int(start);
-    c.last = std::min(int(std::ceil(end)) - 1, page_length - 1);
-    for (int j = c.first; j <= c.last && j - c.first < 3; ++j) {
-        c.share[j - c.first] = (std::min(end, double(j + 1)) - std::max(start, double(j))) *
-                               window_length / page_length;
+    c.first = int(start / window_length);
+    for (std::int64_t j = c.first; j * window_length < end; ++j) {
+        c.share.push_back(in_256ths(std::min(end, (j + 1) * window_length)) -
+                          in_256ths(std::max(start, j * window_length)));
     }
     return c;
 }
@@ -170,15 +173,16 @@ int channel(std::uint32_t pixel, int shift) {
 
 struct sharp_case {
     const char* picture;
-    int window_width, window_height; // 1440 x 1080: 1.0286; 3840 x 2160: 2.057
+    int window_width, window_height;
 };
 
 class sharp_scaling : public testing::TestWithParam<sharp_case> {};
 
-// Each window pixel is its page pixel's colour where it lies inside one, and elsewhere the
-// average of the page pixels under it weighted by how much of it each covers; across a hard
-// edge at most one window pixel is blended.
-TEST_P(sharp_scaling, keeps_pixel_art_edges_hard) {
+// Each window pixel is the mean of the page pixels under it weighted by how much of it each
+// covers, worked out here in exact fractions, to within one step of each channel (one row or
+// column too few under it is far more); where it lies inside one page pixel it is that pixel's
+// colour, and across a hard edge at most one window pixel is blended.
+TEST_P(sharp_scaling, weighs_the_page_pixels_exactly_and_keeps_edges_hard) {
     const sharp_case c = GetParam();
     constexpr std::uint32_t dark = 0x102030, light = 0xF0E0D0;
     const std::string_view picture = c.picture;
@@ -186,7 +190,12 @@ TEST_P(sharp_scaling, keeps_pixel_art_edges_hard) {
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             const bool on = picture == "checkerboard" ? (x + y) % 2 == 0 : (x >= 701) != (y >= 523);
-            p[std::size_t(y) * screen_width + x] = on ? light : dark;
+            // A colour of its own for every pixel, each far from its neighbours'.
+            const std::uint32_t distinct =
+                (std::uint32_t(y * screen_width + x) * 0x9E3779u) & 0xFFFFFFu;
+            p[std::size_t(y) * screen_width + x] = picture == "distinct" ? distinct
+                                                   : on                  ? light
+                                                                         : dark;
         }
     }
     prepared_scale scale = prepare_scale(c.window_width, c.window_height);
@@ -199,31 +208,36 @@ TEST_P(sharp_scaling, keeps_pixel_art_edges_hard) {
     for (int y = 0; y < box.height; ++y) {
         rows.push_back(under(y, screen_height, box.height));
     }
+    constexpr std::int64_t whole = 256 * 256;
     for (int y = 0; y < box.height; ++y) {
         const coverage& row = rows[std::size_t(y)];
         int blended_run = 0;
         for (int x = 0; x < box.width; ++x) {
             const coverage& column = columns[std::size_t(x)];
             const std::uint32_t got = shown.at(box.x + x, box.y + y);
-            const bool source_colour = got == dark || got == light;
             for (const int shift : {0, 8, 16}) {
-                double want = 0;
-                for (int j = row.first; j <= row.last; ++j) {
-                    for (int i = column.first; i <= column.last; ++i) {
-                        want += row.share[j - row.first] * column.share[i - column.first] *
-                                channel(p[std::size_t(j) * screen_width + std::size_t(i)], shift);
+                std::int64_t want = 0; // in 65536ths of a step
+                for (std::size_t j = 0; j < row.share.size(); ++j) {
+                    const std::uint32_t* page_row =
+                        &p[std::size_t(row.first + int(j)) * screen_width];
+                    for (std::size_t i = 0; i < column.share.size(); ++i) {
+                        want += row.share[j] * column.share[i] *
+                                channel(page_row[column.first + int(i)], shift);
                     }
                 }
-                ASSERT_LE(std::abs(channel(got, shift) - want), 1.5)
-                    << "window pixel (" << x << ", " << y << ") is not the weighted average";
+                ASSERT_LE(std::abs(channel(got, shift) * whole - want), whole)
+                    << "window pixel (" << x << ", " << y << ") is " << channel(got, shift)
+                    << " in the channel at bit " << shift << ", not the weighted mean "
+                    << double(want) / double(whole);
             }
-            if (row.first == row.last && column.first == column.last) {
-                ASSERT_TRUE(source_colour) << "(" << x << ", " << y << ") lies inside one pixel";
+            if (row.share.size() == 1 && column.share.size() == 1) {
+                ASSERT_EQ(got, p[std::size_t(row.first) * screen_width + std::size_t(column.first)])
+                    << "(" << x << ", " << y << ") lies inside one pixel";
             }
             // Within a single page row the picture changes only across columns: a blended pixel
             // lies on a column edge, and no two blended pixels stand side by side across one.
-            if (row.first == row.last && picture == "edges") {
-                blended_run = source_colour ? 0 : blended_run + 1;
+            if (row.share.size() == 1 && picture == "edges") {
+                blended_run = got == dark || got == light ? 0 : blended_run + 1;
                 ASSERT_LE(blended_run, 1) << "a soft edge at (" << x << ", " << y << ")";
             }
         }
@@ -231,7 +245,7 @@ TEST_P(sharp_scaling, keeps_pixel_art_edges_hard) {
     if (picture == "edges") {
         // And down each column across the edge between rows 522 and 523.
         for (int x = 0; x < box.width; ++x) {
-            if (columns[std::size_t(x)].first != columns[std::size_t(x)].last) {
+            if (columns[std::size_t(x)].share.size() != 1) {
                 continue;
             }
             int blended = 0;
@@ -244,10 +258,16 @@ TEST_P(sharp_scaling, keeps_pixel_art_edges_hard) {
     }
 }
 
+// Enlarged 1.0286 times (1440 x 1080, as in a 1920 x 1080 window), 1.5 and 2.057 times (2880 x
+// 2160, as in a 3840 x 2160 window), where one or two page pixels lie under a window pixel either
+// way; and made smaller by as much, where two to four do.
 INSTANTIATE_TEST_SUITE_P(
     factors, sharp_scaling,
     testing::Values(sharp_case{"checkerboard", 1440, 1080}, sharp_case{"checkerboard", 3840, 2160},
-                    sharp_case{"edges", 1440, 1080}, sharp_case{"edges", 3840, 2160}),
+                    sharp_case{"edges", 1440, 1080}, sharp_case{"edges", 3840, 2160},
+                    sharp_case{"distinct", 1440, 1080}, sharp_case{"distinct", 2100, 1575},
+                    sharp_case{"distinct", 3840, 2160}, sharp_case{"distinct", 1361, 1021},
+                    sharp_case{"distinct", 933, 700}, sharp_case{"distinct", 681, 511}),
     [](const testing::TestParamInfo<sharp_case>& param) {
         return std::string(param.param.picture) + "_" + std::to_string(param.param.window_width);
     });

@@ -316,6 +316,7 @@ TEST_F(queued_drawing, random_sequences_drawn_by_damage_match_full_drawing) {
         std::size_t clock = 0, counter = 2;
         bool free_text = true;
         point text_at{500, 500};
+        bool panel = false;
         point pointer{700, 500};
     } now;
     // The four edges, and just inside and just outside each, for a picture of w x h.
@@ -346,6 +347,9 @@ TEST_F(queued_drawing, random_sequences_drawn_by_damage_match_full_drawing) {
         calls.push_back({0, 1200, 970, false, true, sc.counter});
         if (sc.free_text) {
             calls.push_back({0, sc.text_at.x, sc.text_at.y, false, true, sc.clock});
+        }
+        if (sc.panel) {
+            calls.push_back({1, 1100, 50, false, false});
         }
         calls.push_back({3, sc.pointer.x, sc.pointer.y, true, false});
         return calls;
@@ -396,11 +400,18 @@ TEST_F(queued_drawing, random_sequences_drawn_by_damage_match_full_drawing) {
             issue(compose(now)); // drawn while still in the background, the frame of the return
             calls = compose(now);
         } else {
-            // The scene moves on: the pointer by a pixel, a picture, a text, or the whole field.
+            // The scene moves on: the pointer by a pixel, a panel with it, a picture, a text, or
+            // the whole field.
             const int change = percent(random);
-            if (change < 35) {
+            if (change < 30) {
                 now.pointer.x += small(random);
                 now.pointer.y += small(random);
+            } else if (change < 35) {
+                // The panel before the pointer appears or goes as the pointer moves, as the
+                // shop's does when the farmer reaches the house or leaves it: the frame has
+                // other last calls than the one before, and another number of them.
+                now.panel = !now.panel;
+                now.pointer.x += now.panel ? 30 : -30;
             } else if (change < 50 && !now.pictures.empty()) {
                 call& c = now.pictures[std::size_t(percent(random)) % now.pictures.size()];
                 const point at =

@@ -72,10 +72,12 @@ export async function servedChromium(t) {
 }
 
 // A new page of the given size in CSS pixels, `ratio` device pixels to each, showing the game past
-// its welcome box. `alerts` collects every
-// message box the page showed, each answered at once; `errors` every uncaught exception and
-// every error the page's console reported.
-export async function openGame(browser, url, width = 1400, height = 1050, ratio = 1) {
+// its welcome box; with `touch`, a phone's or tablet's touch screen instead of a mouse;
+// `beforeLoad` runs in the page before its own scripts. `alerts` collects every message box the
+// page showed, each answered at once; `errors` every uncaught exception and every error the
+// page's console reported.
+export async function openGame(browser, url, width = 1400, height = 1050, ratio = 1,
+                               {touch = false, beforeLoad = null} = {}) {
   const page = await browser.newPage();
   const alerts = [];
   const errors = [];
@@ -90,7 +92,11 @@ export async function openGame(browser, url, width = 1400, height = 1050, ratio 
     alerts.push({type: dialog.type(), message: dialog.message()});
     await dialog.accept();
   });
-  await page.setViewport({width, height, deviceScaleFactor: ratio});
+  if (beforeLoad) {
+    await page.evaluateOnNewDocument(beforeLoad);
+  }
+  await page.setViewport(
+      {width, height, deviceScaleFactor: ratio, isMobile: touch, hasTouch: touch});
   await page.goto(url);
   await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
   await waitFrames(page, 2);
@@ -154,6 +160,39 @@ export async function clientPoint(page, x, y, within = 0.5) {
   return {
     x: (box.left + (x + within) * box.scale) / box.ratio,
     y: (box.top + (y + within) * box.scale) / box.ratio,
+  };
+}
+
+// Where a picture pixel's centre is in the window, in CSS pixels, by the canvas's own place:
+// also where on-screen controls have moved the picture.
+export async function canvasPoint(page, x, y) {
+  return page.$eval('#game', (canvas, at) => {
+    const box = canvas.getBoundingClientRect();
+    return {
+      x: box.left + (at.x + 0.5) * box.width / 1400,
+      y: box.top + (at.y + 0.5) * box.height / 1050,
+    };
+  }, {x, y});
+}
+
+// The centre of the on-screen control for the key `code` (KeyboardEvent.code), in CSS pixels.
+export async function controlPoint(page, code) {
+  return page.$eval(`#controls [data-key="${code}"]`, (control) => {
+    const box = control.getBoundingClientRect();
+    return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+  });
+}
+
+// Fingers on the touch screen of a page opened with `touch`, through Chromium's own touch
+// events: each finger is put down, moved and lifted by its number, the others staying down.
+export async function touchScreen(page) {
+  const session = await page.createCDPSession();
+  const send = (type, finger, at) => session.send(
+      'Input.dispatchTouchEvent', {type, touchPoints: [{id: finger, x: at.x, y: at.y}]});
+  return {
+    down: (finger, at) => send('touchStart', finger, at),
+    move: (finger, at) => send('touchMove', finger, at),
+    up: (finger, at) => send('touchEnd', finger, at),
   };
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/startup.h"
 #include "game/frame_loop.h"
+#include "game/state_members.h"
 #include "platform/common/control.h"
 #include "tools/replay/recording.h"
-#include "game/state_members.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "tools/replay/script.h"
 
-#include "platform/input.h"
 #include "game/state_members.h"
+#include "platform/input.h"
 
 #include <array>
 #include <charconv>

@@ -1,5 +1,5 @@
-// The program's icon on Windows: the farmhouse and the farmer from the game's art on a patch of
-// sky and grass, as a .ico file holding it at the sizes Windows asks for.
+// The game's icon (the desktop entry's kelmo.svg: a field under the sky, crops in rows, the
+// farmhouse) as pixel art in the palette, for the web page's manifest.
 #pragma once
 
 #include "tools/skingen/canvas.h"
@@ -9,11 +9,10 @@
 
 namespace kelmo::skingen {
 
-// The icon at its own size, 32 x 32; key pixels are transparent.
+// 64 x 64 cells, one for each unit of kelmo.svg.
 canvas paint_icon();
 
-// An .ico file with the picture at each size (square, 32-bit with alpha, scaled with sharp
-// pixels), in the order given.
-std::vector<std::uint8_t> encode_ico(const canvas& picture, const std::vector<int>& sizes);
+// The icon as a PNG of `size` x `size` pixels, a multiple of 64: each cell a square of pixels.
+std::vector<std::uint8_t> icon_png(int size);
 
 } // namespace kelmo::skingen

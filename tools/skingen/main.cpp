@@ -1,10 +1,13 @@
-// kelmo-skingen: paints the game's pictures and its glyph atlas from the sources in this folder.
-//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp and the
-//                                Windows icon ROOT/platform/win32/kelmo.ico
+// kelmo-skingen: paints the game's pictures, its glyph atlas and the web page's icons from the
+// sources in this folder.
+//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp,
+//                                ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png and
+//                                ROOT/platform/win32/kelmo.ico
 //   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
 #include "tools/skingen/glyphs.h"
+#include "tools/skingen/ico.h"
 #include "tools/skingen/icon.h"
 #include "tools/skingen/pictures.h"
 #include "tools/skingen/review.h"
@@ -95,13 +98,21 @@ int main(int argc, char** argv) {
             }
         }
         files.push_back({std::string(glyph_atlas_path), paint_glyph_atlas(type)});
-        const std::vector<std::uint8_t>& atlas_bytes = files.back().bytes;
+        // A copy: more files follow, and the list may move its elements.
+        const std::vector<std::uint8_t> atlas_bytes = files.back().bytes;
         if (const std::string problem = check_glyph_atlas(type, atlas_bytes); !problem.empty()) {
             std::fprintf(stderr, "%s: %s\n", files.back().path.c_str(), problem.c_str());
             result = 1;
         }
-        files.push_back(
-            {"platform/win32/kelmo.ico", encode_ico(paint_icon(), {16, 24, 32, 48, 64})});
+        for (const int size : {192, 512}) {
+            files.push_back(
+                {"platform/web/icons/kelmo-" + std::to_string(size) + ".png", icon_png(size)});
+            if (files.back().bytes.empty()) {
+                std::fprintf(stderr, "%s: libpng failed\n", files.back().path.c_str());
+                result = 1;
+            }
+        }
+        files.push_back({"platform/win32/kelmo.ico", icon_ico()});
         for (const auto& [option, target] : tasks) {
             if (result != 0) {
                 break;
@@ -126,7 +137,7 @@ int main(int argc, char** argv) {
                     }
                 }
                 if (result == 0) {
-                    std::printf("all %zu skins, the glyph atlas and the icon match\n",
+                    std::printf("all %zu skins, the glyph atlas and the icons match\n",
                                 skins.size());
                 }
             } else {

@@ -1,6 +1,6 @@
 #include "tools/skingen/review.h"
 
-#include <png.h>
+#include "tools/skingen/png.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,39 +37,14 @@ std::uint32_t packed(std::uint8_t index) {
 }
 
 std::string write_png(const page& image, const std::string& file) {
+    const std::vector<std::uint8_t> bytes = encode_png(image.width, image.height, image.pixels);
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) {
         return "cannot write " + file;
     }
-    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(writer);
-    if (setjmp(png_jmpbuf(writer))) {
-        png_destroy_write_struct(&writer, &info);
-        std::fclose(out);
-        return "libpng failed on " + file;
-    }
-    png_init_io(writer, out);
-    png_set_IHDR(writer, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(writer, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint32_t colour =
-                image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                             static_cast<std::size_t>(x)];
-            const auto at = static_cast<std::size_t>(x) * 3;
-            row[at] = static_cast<png_byte>(colour >> 16);
-            row[at + 1] = static_cast<png_byte>(colour >> 8);
-            row[at + 2] = static_cast<png_byte>(colour);
-        }
-        png_write_row(writer, row.data());
-    }
-    png_write_end(writer, nullptr);
-    png_destroy_write_struct(&writer, &info);
-    std::fclose(out);
-    return "";
+    const bool written =
+        !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written ? "" : "cannot write " + file;
 }
 
 } // namespace
