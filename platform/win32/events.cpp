@@ -57,6 +57,7 @@ void foreground_changed(bool now) {
     face_state& face = the_face();
     face.in_foreground = now;
     face.foreground_pending = now;
+    pads_in_front(now);
     if (now) {
         face.present_whole = true;
     } else {
@@ -195,6 +196,20 @@ LRESULT CALLBACK low_level_keyboard(int code, WPARAM w, LPARAM l) {
     return CallNextHookEx(nullptr, code, w, l);
 }
 
+// The system's pointer follows the one a pad's stick moves, so that the mouse goes on from there.
+void follow_pointer(point at) {
+    face_state& face = the_face();
+    if (face.window == nullptr || !face.window_shown || !face.in_foreground) {
+        return;
+    }
+    RECT inside{};
+    GetClientRect(face.window, &inside);
+    const point to = window_point(fit_picture(inside.right, inside.bottom), at);
+    POINT on_screen{to.x, to.y};
+    ClientToScreen(face.window, &on_screen);
+    SetCursorPos(on_screen.x, on_screen.y);
+}
+
 } // namespace
 
 bool register_window_class() {
@@ -243,6 +258,9 @@ void pump_events(input_events& events) {
         DispatchMessageW(&message);
     }
     face.sink = nullptr;
+    if (win32_face::read_pads(events)) {
+        win32_face::follow_pointer(events.pointer);
+    }
     if (face.foreground_pending) {
         events.foreground = *face.foreground_pending;
         face.foreground_pending.reset();

@@ -76,6 +76,14 @@ void stop_pacing();
 bool hook_logo_keys();
 void unhook_logo_keys();
 
+// Gamepads through XInput (pads.cpp), started beside the keyboard.
+void start_pads();
+void stop_pads();
+void pads_in_front(bool in_front);
+// Hands the pads' state to the input state, once a frame; true when their stick moved the
+// pointer.
+bool read_pads(input_events& events);
+
 // Writes why a facility failed to the console the game was started from and to the debugger.
 void say_why(std::string_view what);
 

@@ -6,6 +6,7 @@ add_library(kelmo_face_win32 OBJECT
     platform/win32/present.cpp
     platform/win32/pacing.cpp
     platform/win32/events.cpp
+    platform/win32/pads.cpp
     platform/win32/services.cpp
 )
 kelmo_layer(kelmo_face_win32 SEES platform-api platform-seam platform/software platform/win32)

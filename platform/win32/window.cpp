@@ -128,6 +128,7 @@ bool start_facility(facility which) {
             win32_face::say_why("no keyboard (the Windows logo keys cannot be switched off)");
             return false;
         }
+        win32_face::start_pads();
         return true;
     case facility::mouse:
         if (GetSystemMetrics(SM_MOUSEPRESENT) == 0) {
@@ -150,6 +151,7 @@ void stop_facility(facility which) {
         win32_face::stop_display();
         break;
     case facility::keyboard:
+        win32_face::stop_pads();
         win32_face::unhook_logo_keys();
         break;
     case facility::mouse:
