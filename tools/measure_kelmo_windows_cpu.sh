@@ -1,0 +1,163 @@
+#!/bin/bash
+# CPU time per game frame of kelmo.exe under Wine, with Wine's server and the X server that shows
+# it, on a private Xvfb screen of the given size: the main menu with the pointer still, the farm
+# with nobody moving, and the farm with the farmer walking.
+#
+#   tools/measure_kelmo_windows_cpu.sh [KELMO_EXE] [SECONDS] [WIDTHxHEIGHT]
+#
+# KELMO_EXE defaults to build-windows/kelmo.exe, SECONDS to 10, the screen to 1400x1050. Needs
+# Wine, Xvfb, xdotool, xwininfo and python3. The game is recorded (--record), so the frames it
+# ran are counted by the game itself: each stretch's frames are those the recording's final
+# frame number and the clock give, 60 a second when the pacing holds. Wine's prefix is
+# build-windows/wine, its joystick driver off as in the tests.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+kelmo=$(realpath "${1:-$repo/build-windows/kelmo.exe}")
+seconds=${2:-10}
+screen=${3:-1400x1050}
+[ -f "$kelmo" ] || { echo "no kelmo.exe at $kelmo" >&2; exit 2; }
+[[ "$screen" =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "screen size WIDTHxHEIGHT, not $screen" >&2; exit 2; }
+width=${BASH_REMATCH[1]}
+height=${BASH_REMATCH[2]}
+
+export WINEPREFIX="$repo/build-windows/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winebus.sys=d;mscoree=d;mshtml=d"
+work=$(mktemp -d)
+xvfb_pid=""
+kelmo_pid=""
+walker_pid=""
+cleanup() {
+    [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
+    [ -n "$kelmo_pid" ] && kill "$kelmo_pid" 2>/dev/null || true
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+mkdir -p "$WINEPREFIX" "$work/home"
+# A silent default audio device, as this machine has none.
+echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
+export HOME="$work/home"
+wineserver -p </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+server_pid=$(python3 - "$WINEPREFIX" <<'EOF'
+import os, sys
+# The server of this prefix, started with it in its environment.
+wanted = b"WINEPREFIX=" + sys.argv[1].encode()
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        if (open(f"/proc/{pid}/comm").read().startswith("wineserver")
+                and wanted in open(f"/proc/{pid}/environ", "rb").read().split(b"\0")):
+            print(pid)
+            break
+    except OSError:
+        pass
+EOF
+)
+
+# A picture point's place on the screen: the picture is as large as fits, centred, its aspect
+# kept (the middle of the screen pixels that show the picture pixel).
+on_screen() {
+    python3 - "$width" "$height" "$1" "$2" <<'EOF'
+import sys
+w, h, x, y = map(int, sys.argv[1:])
+if w * 1050 <= h * 1400:
+    box_w, box_h = w, 1050 * w // 1400
+else:
+    box_w, box_h = 1400 * h // 1050, h
+left, top = (w - box_w) // 2, (h - box_h) // 2
+print(left + (2 * x + 1) * box_w // 2800, top + (2 * y + 1) * box_h // 2100)
+EOF
+}
+
+mkdir "$work/run"
+ln -s "$kelmo" "$work/run/kelmo.exe"
+ln -s "$repo/skins" "$work/run/skins"
+ln -s "$repo/font" "$work/run/font"
+(cd "$work/run" && exec wine kelmo.exe --record "$work/run/session.replay" >/dev/null 2>&1) &
+kelmo_pid=$!
+
+window_named() { xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; }
+for _ in $(seq 400); do window_named '<--DER Kelmo-->' && break; sleep 0.05; done
+box=$(xwininfo -name '<--DER Kelmo-->' | awk '/Window id/ {print $4}')
+xdotool windowfocus --sync "$box" key Return
+for _ in $(seq 200); do window_named '<--Der Kelmo-->' && break; sleep 0.05; done
+game_window=$(xwininfo -name '<--Der Kelmo-->' | awk '/Window id/ {print $4}')
+# Far from every button.
+read -r quiet_x quiet_y < <(on_screen 1390 1040)
+xdotool mousemove --sync "$quiet_x" "$quiet_y"
+sleep 2
+
+# One process reads the processes' CPU time and the clock together, so the figures cover the
+# same stretch however slowly tools start on a busy machine. The game's frames are counted
+# afterwards from the recording; each stretch's times are kept for that.
+measure() {
+    python3 - "$kelmo_pid" "$server_pid" "$xvfb_pid" "$seconds" "$1" <<'EOF' >>"$work/stretches"
+import os, sys, time
+game, server, xserver, seconds, name = sys.argv[1:6]
+ticks = os.sysconf("SC_CLK_TCK")
+def cpu(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / ticks
+def sample():
+    return cpu(game), cpu(server), cpu(xserver), time.monotonic()
+g0, w0, x0, t0 = sample()
+time.sleep(float(seconds))
+g1, w1, x1, t1 = sample()
+print(name.replace(" ", "_"), t1 - t0, g1 - g0, w1 - w0, x1 - x0)
+EOF
+}
+
+start_time=$(python3 -c 'import time; print(time.monotonic())')
+measure "main menu"
+# The start button sits at (225, 200) of the picture.
+read -r start_x start_y < <(on_screen 240 215)
+xdotool mousemove --sync "$start_x" "$start_y" mousedown 1
+sleep 0.2
+xdotool mouseup 1 mousemove --sync "$quiet_x" "$quiet_y"
+sleep 1
+measure "farm"
+
+# The farmer walks right and back, a second each way, past the house.
+(while true; do
+    xdotool windowfocus "$game_window" keydown Right; sleep 1; xdotool keyup Right
+    xdotool windowfocus "$game_window" keydown Left; sleep 1; xdotool keyup Left
+done) &
+walker_pid=$!
+sleep 0.5
+measure "walking"
+kill "$walker_pid" 2>/dev/null || true
+wait "$walker_pid" 2>/dev/null || true
+walker_pid=""
+xdotool keyup Right keyup Left || true
+
+xdotool windowfocus "$game_window" keydown 0
+wait "$kelmo_pid" || true
+kelmo_pid=""
+xdotool keyup 0 || true
+end_time=$(python3 -c 'import time; print(time.monotonic())')
+
+python3 - "$work/run/session.replay" "$work/stretches" "$start_time" "$end_time" "$width" "$height" <<'EOF'
+import re, sys
+recording, stretches, start, end, width, height = sys.argv[1:7]
+frames = int(re.findall(r"^# frame=(\d+)", open(recording).read(), re.M)[-1])
+rate = frames / (float(end) - float(start) + 2)  # the 2 s before the first stretch
+print(f"screen {width} x {height}, {rate:.1f} frames a second over the whole run")
+for line in open(stretches):
+    name, wall, game, server, xserver = line.split()
+    wall, game, server, xserver = map(float, (wall, game, server, xserver))
+    count = 60 * wall
+    total = game + server + xserver
+    print(f"{name.replace('_', ' '):<10} kelmo.exe {1000 * game / count:6.3f} ms + wineserver "
+          f"{1000 * server / count:6.3f} ms + X {1000 * xserver / count:6.3f} ms = "
+          f"{1000 * total / count:6.3f} ms CPU per frame  {100 * total / wall:5.1f} % of one core")
+EOF
