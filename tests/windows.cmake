@@ -33,6 +33,19 @@ if(NOT TARGET GTest::gtest_main)
 endif()
 set(GTest_FOUND TRUE)
 
+# The programs' command lines under Wine: what they print (ctest compares their output; the
+# exit codes are the e2e runs' and the Linux tests').
+add_test(NAME windows.kelmo_version COMMAND kelmo --version)
+set_tests_properties(windows.kelmo_version PROPERTIES
+    LABELS unit PASS_REGULAR_EXPRESSION "^Der Kelmo ${PROJECT_VERSION}\n$")
+add_test(NAME windows.kelmo_unknown_option COMMAND kelmo --kaputt)
+set_tests_properties(windows.kelmo_unknown_option PROPERTIES
+    LABELS unit PASS_REGULAR_EXPRESSION "kelmo: unbekannte Option: --kaputt\nAufruf: kelmo")
+add_test(NAME windows.kelmo_replay_refuses_shots
+         COMMAND kelmo-replay --shots . ${PROJECT_SOURCE_DIR}/tests/replays/core/focus_loss.replay)
+set_tests_properties(windows.kelmo_replay_refuses_shots PROPERTIES
+    LABELS unit PASS_REGULAR_EXPRESSION "--shots: this build writes no pictures")
+
 # kelmo.exe end to end under Wine and Xvfb, checked against the Linux build in
 # KELMO_LINUX_BUILD (its kelmo and kelmo-replay); tools/windows-tests.sh --e2e runs them.
 set(KELMO_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH

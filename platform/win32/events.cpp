@@ -4,9 +4,11 @@
 #include "platform/backend.h"
 #include "platform/software/letterbox.h"
 #include "platform/win32/face.h"
+#include "platform/win32/scan_codes.h"
 
 #include <windowsx.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace kelmo {
@@ -16,27 +18,6 @@ namespace win32_face {
 namespace {
 
 constexpr wchar_t class_name[] = L"DerKelmo";
-
-// Windows numbers keys by their set-1 scan code and an extended bit, the game by the set-1 code
-// with 128 added for the extended keys: one is the other. Only Pause and Num Lock come the other
-// way round, as the keyboard sends them.
-int key_position(WPARAM virtual_key, LPARAM flags) {
-    int scan = static_cast<int>((flags >> 16) & 0xFF);
-    const bool extended = ((flags >> 24) & 1) != 0;
-    if (virtual_key == VK_PAUSE) {
-        return 0xC5;
-    }
-    if (virtual_key == VK_NUMLOCK) {
-        return 0x45;
-    }
-    if (scan == 0) {
-        // Keys made up by other programs may come without a scan code.
-        const UINT made = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC_EX);
-        scan = static_cast<int>(made & 0xFF);
-        return scan == 0 ? 0 : scan + ((made & 0xFF00) != 0 ? 128 : 0);
-    }
-    return scan + (extended ? 128 : 0);
-}
 
 input_events& events_sink() {
     static input_events early;
@@ -73,7 +54,11 @@ void foreground_changed(bool now) {
 
 void key_message(WPARAM virtual_key, LPARAM flags, bool down) {
     const bool repeated = (flags & (LPARAM{1} << 30)) != 0;
-    events_sink().key(key_position(virtual_key, flags), down);
+    const auto bits = static_cast<std::uint32_t>(flags);
+    const bool made_up = ((bits >> 16) & 0xFF) == 0;
+    const UINT made =
+        made_up ? MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC_EX) : 0;
+    events_sink().key(game_key_code(static_cast<unsigned>(virtual_key), bits, made), down);
     const bool alt = (flags & (LPARAM{1} << 29)) != 0;
     // F11 and Alt+Enter, keys the game never reads, switch between full-screen and a window.
     if (down && !repeated && (virtual_key == VK_F11 || (virtual_key == VK_RETURN && alt))) {

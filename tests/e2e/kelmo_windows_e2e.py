@@ -142,22 +142,22 @@ def linux_picture(args, width, height, pointer):
         return display.screenshot()
 
 
-def check_window_modes(display, window, placed):
-    """F11 makes a window smaller than the screen, showing the whole picture; F11 again covers
-    the screen."""
+def check_window_modes(display, window, placed, key):
+    """The key (F11, Alt+Enter) makes a window smaller than the screen, showing the whole
+    picture; the key again covers the screen."""
     full = (placed.x, placed.y, placed.width, placed.height)
     check(full == (0, 0, display.width, display.height),
           f"kelmo.exe does not cover the screen: {full}")
-    hold(display, window, "F11", 0.15)
+    display.xdotool("windowfocus", "--sync", window, "key", key)
     windowed = wait_for(lambda: display.geometry(window)[2] < display.width * 0.9 and
-                        display.geometry(window), 10, "a window after F11")
+                        display.geometry(window), 10, f"a window after {key}")
     settle()
     inside = Placed(display, window)
-    inside.check_whole_on(display, "after F11")
+    inside.check_whole_on(display, f"after {key}")
     check(display.screenshot().share_not_black(*inside.picture_rect()) > 0.5,
           f"the window {windowed} shows no picture")
-    hold(display, window, "F11", 0.15)
-    wait_for(lambda: display.geometry(window) == full, 10, "full-screen after F11 again")
+    display.xdotool("windowfocus", "--sync", window, "key", key)
+    wait_for(lambda: display.geometry(window) == full, 10, f"full-screen after {key} again")
     settle()
 
 
@@ -196,10 +196,11 @@ def play_at(args, width, height):
 
         menu = settled_screen(display, same_as_reference)
         check_start_button_corners(args, display, placed)
-        check_window_modes(display, window, placed)
+        for key in ("F11", "alt+Return"):
+            check_window_modes(display, window, placed, key)
         display.move_mouse(*placed.screen_point(*MENU_PICTURE[1]))
         settle()
-        check(display.screenshot().raw == menu.raw, "the main menu looks other after F11 twice")
+        check(display.screenshot().raw == menu.raw, "the main menu looks other after the modes")
         display.xdotool("key", "alt+F4")
         settle()
         check(running.running(), "Alt+F4 ended kelmo.exe")
