@@ -14,7 +14,8 @@ inline constexpr unsigned virtual_key_numlock = 0x90; // VK_NUMLOCK
 // The game's key code (0: none) of a key message: `flags` is its lParam, `made_scan_code` the
 // scan code Windows makes up from the virtual key for messages that came without one (other
 // programs' keys), its extended bit as 0xE000 or 0xE100.
-constexpr int game_key_code(unsigned virtual_key, std::uint32_t flags, unsigned made_scan_code = 0) {
+constexpr int game_key_code(unsigned virtual_key, std::uint32_t flags,
+                            unsigned made_scan_code = 0) {
     if (virtual_key == virtual_key_pause) {
         return 0xC5;
     }
