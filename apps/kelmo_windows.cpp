@@ -2,7 +2,7 @@
 // and usage errors go to the console it was started from, or into a message box without one.
 #include "apps/kelmo_main.h"
 #include "game/command_line.h"
-#include "platform/win32/console.h"
+#include "platform/win32/program.h"
 
 #include <windows.h>
 
@@ -14,31 +14,13 @@
 
 namespace {
 
-std::string utf8_of(const wchar_t* text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) {
-        return {};
-    }
-    std::string result(static_cast<std::size_t>(length - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), length, nullptr, nullptr);
-    return result;
-}
-
-std::wstring utf16_of(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), length);
-    result.resize(result.size() - 1);
-    return result;
-}
-
 // The program's arguments in UTF-8, as every other face passes them.
 std::vector<std::string> arguments() {
     int count = 0;
     wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> result;
     for (int at = 0; words != nullptr && at < count; ++at) {
-        result.push_back(utf8_of(words[at]));
+        result.push_back(kelmo::win32_face::narrow(words[at]));
     }
     LocalFree(words);
     return result;
@@ -76,7 +58,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         }
         int status = 0;
         const std::string text = answer_text(request, status);
-        MessageBoxW(nullptr, utf16_of(text).c_str(), L"Der Kelmo",
+        MessageBoxW(nullptr, kelmo::win32_face::wide(text).c_str(), L"Der Kelmo",
                     MB_OK | (status == 0 ? 0 : MB_ICONERROR));
         return status;
     }

@@ -93,25 +93,8 @@ EOF
 "${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_calls.so" "$work/count_calls.cpp" -ldl
 head -c 16 /dev/zero >"$work/counters"
 
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-
-# A picture point's place on the screen: the picture is as large as fits, centred, its aspect
-# kept (the middle of the screen pixels that show the picture pixel).
-on_screen() {
-    python3 - "$width" "$height" "$1" "$2" <<'EOF'
-import sys
-w, h, x, y = map(int, sys.argv[1:])
-if w * 1050 <= h * 1400:
-    box_w, box_h = w, 1050 * w // 1400
-else:
-    box_w, box_h = 1400 * h // 1050, h
-left, top = (w - box_w) // 2, (h - box_h) // 2
-print(left + (2 * x + 1) * box_w // 2800, top + (2 * y + 1) * box_h // 2100)
-EOF
-}
+source "$repo/tools/measure_screen.sh"
+start_screen
 
 mkdir "$work/run"
 ln -s "$repo/skins" "$work/run/skins"

@@ -32,6 +32,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winebus.sys=d;mscoree=d;mshtml=d"
 export WINEARCH=win64
 mkdir -p "$WINEPREFIX"
+# A server of this prefix left from before (a run that was stopped) goes first.
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -w </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot --init </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT

@@ -143,6 +143,12 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         }
         break;
     }
+    case WM_DISPLAYCHANGE:
+        // The monitor took another size: full-screen covers it again.
+        if (face.window_shown && !face.windowed) {
+            cover_monitor();
+        }
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint{};
         BeginPaint(window, &paint);

@@ -5,6 +5,7 @@
 #include "platform/events.h"
 #include "platform/software/frame_pacing.h"
 #include "platform/software/scaler.h"
+#include "platform/win32/program.h"
 
 #include <windows.h>
 
@@ -59,6 +60,8 @@ void unregister_window_class();
 
 // Window modes (window.cpp).
 void toggle_window_mode();
+// Full-screen: the window covers its monitor as the monitor is now.
+void cover_monitor();
 // The window changed size: a new picture buffer and a whole present.
 void window_resized();
 
@@ -86,9 +89,5 @@ bool read_pads(input_events& events);
 
 // Writes why a facility failed to the console the game was started from and to the debugger.
 void say_why(std::string_view what);
-
-// UTF-8 to UTF-16 and back, for every text that crosses the Win32 API.
-std::wstring wide(std::string_view utf8);
-std::string narrow(std::wstring_view utf16);
 
 } // namespace kelmo::win32_face

@@ -1,7 +1,6 @@
 // Message boxes, the local time, the random seed, the console and the texts' encoding on
 // Windows.
 #include "platform/backend.h"
-#include "platform/win32/console.h"
 #include "platform/win32/face.h"
 
 #include <bcrypt.h>

@@ -104,6 +104,10 @@ face_state& the_face() {
     return face;
 }
 
+void cover_monitor() {
+    enter_full_screen();
+}
+
 void toggle_window_mode() {
     face.windowed = !face.windowed;
     if (face.windowed) {

@@ -33,11 +33,14 @@ WINE = shutil.which("wine") or "wine"
 
 @contextlib.contextmanager
 def wine(args, display):
-    """Wine's server for this run, started with its output detached, stopped at the end."""
+    """Wine's server for this run, started with its output detached, stopped at the end. One
+    left running (by the unit tests) goes first: its desktop may know another screen, or none."""
     env = dict(display.env)
     env.update(wine_env(args))
     os.makedirs(args.wine_prefix, exist_ok=True)
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-k"], env=env, timeout=30, **quiet)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=30, **quiet)
     subprocess.run(["wineserver", "-p"], env=env, timeout=30, **quiet)
     subprocess.run([WINE, "wineboot"], env=env, timeout=120, **quiet)
     try:
