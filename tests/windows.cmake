@@ -62,6 +62,7 @@ foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
     add_test(NAME e2e.windows.${e2e_case}
              COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_windows_e2e.py
                      --kelmo-exe $<TARGET_FILE:kelmo>
+                     --kelmo-replay-exe $<TARGET_FILE:kelmo-replay>
                      --kelmo ${KELMO_LINUX_BUILD}/kelmo
                      --kelmo-replay ${KELMO_LINUX_BUILD}/kelmo-replay
                      --skins ${PROJECT_SOURCE_DIR}/skins

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of kelmo.exe under Wine on a private Xvfb server, driven with xdotool.
 
-usage: kelmo_windows_e2e.py --kelmo-exe PATH --kelmo PATH --kelmo-replay PATH --skins DIR
-                            --pictures DIR --wine-prefix DIR CASE
+usage: kelmo_windows_e2e.py --kelmo-exe PATH --kelmo-replay-exe PATH --kelmo PATH
+                            --kelmo-replay PATH --skins DIR --pictures DIR --wine-prefix DIR CASE
 
 kelmo.exe runs from a folder of its own with the skins and glyphs beside it, as in the zip. The
 Linux build checks what it shows and records: at 1400 x 1050 the screen must show the golden
@@ -23,7 +23,8 @@ import tempfile
 import time
 
 from kelmo_e2e import (FARM_PICTURE, MENU_PICTURE, QUIET_CORNER, Placed, check_start_button_corners,
-                       expect_golden, play_session, recorded_final_state, settle, wait_for_menu)
+                       expect_golden, play_session, recorded_final_state, settle, start_farm,
+                       wait_for_menu)
 from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, check, click, game,
                       session, signal_name, wait_for)
 
@@ -127,7 +128,7 @@ def end_with_key_0(display, window, running):
     display.xdotool("windowfocus", "--sync", window, "keydown", "0")
     code = running.wait_exit(10)
     display.xdotool("keyup", "0")
-    check(code == 0, f"the key 0 ended kelmo.exe with {signal_name(code)}")
+    check(code == 0, f"the key 0 ended the game with {signal_name(code)}")
 
 
 def linux_picture(args, width, height, pointer):
@@ -218,9 +219,18 @@ def case_play_1920x1080(args):
     play_at(args, 1920, 1080)
 
 
+def check_with_replay_exe(args, env, folder, recording):
+    """kelmo-replay.exe --check under Wine passes the recording."""
+    checked = subprocess.run([WINE, args.kelmo_replay_exe, "--check", recording], cwd=folder,
+                             env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    check(checked.returncode == 0, f"kelmo-replay.exe --check {recording} exited "
+          f"{checked.returncode}: {checked.stderr.decode(errors='replace')[-500:]}")
+
+
 def case_recording_checked_on_linux(args):
     """Walk, A, S, W, E, a purchase and a sale at the house, the Esc menu: recorded by kelmo.exe,
-    the recording passes the Linux kelmo-replay --check."""
+    the recording passes the Linux kelmo-replay --check and kelmo-replay.exe's; and a recording
+    of the Linux kelmo passes kelmo-replay.exe's."""
     with session() as display, kelmo_exe(args, display,
                                          options=("--record", "session.replay")) as running:
         window = greet_and_enter(display, running)
@@ -256,6 +266,23 @@ def case_recording_checked_on_linux(args):
         state = dict(line.split("=", 1) for line in recorded if "=" in line)
         check((state["inventory.goods"], state["inventory.gold"]) == ("0", "28"),
               f"the harvest was not sold at the house: {state}")
+        env = dict(display.env)
+        env.update(wine_env(args, running.home))
+        check_with_replay_exe(args, env, running.folder, "session.replay")
+
+        # The other way round: the Linux kelmo records, kelmo-replay.exe checks.
+        with game(display, args.kelmo, args.skins, args=("--record", "linux.replay"),
+                  folder=running.folder) as linux:
+            box = wait_for(lambda: display.shown(BOX_TITLE), 15, "the Linux welcome box")[0]
+            display.close_box(box[0])
+            linux_window = wait_for(lambda: display.shown(WINDOW_TITLE), 10,
+                                    "the Linux game window")[0][0]
+            display.move_mouse(*QUIET_CORNER)
+            wait_for_menu(display)
+            start_farm(display)
+            hold(display, linux_window, "Right", 0.3)
+            end_with_key_0(display, linux_window, linux)
+        check_with_replay_exe(args, env, running.folder, "linux.replay")
 
 
 def case_failure_without_audio(args):
@@ -294,6 +321,7 @@ CASES = {name[len("case_"):]: function for name, function in globals().items()
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kelmo-exe", required=True)
+    parser.add_argument("--kelmo-replay-exe", required=True)
     parser.add_argument("--kelmo", required=True, help="the Linux build's kelmo")
     parser.add_argument("--kelmo-replay", required=True, help="the Linux build's kelmo-replay")
     parser.add_argument("--skins", required=True)
@@ -301,7 +329,7 @@ def main():
     parser.add_argument("--wine-prefix", required=True)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    for name in ("kelmo_exe", "kelmo", "kelmo_replay", "skins", "pictures", "wine_prefix"):
+    for name in ("kelmo_exe", "kelmo_replay_exe", "kelmo", "kelmo_replay", "skins", "pictures", "wine_prefix"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     try:
         CASES[args.case](args)
