@@ -298,20 +298,27 @@ def case_failure_without_audio(args):
         check(code == 1, f"kelmo.exe without an audio device ended with {signal_name(code)}")
 
 
+def end_session(args, display, running):
+    env = dict(display.env)
+    env.update(wine_env(args, running.home))
+    subprocess.run([WINE, "wineboot", "--end-session"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    code = running.wait_exit(10)
+    check(code == 0, f"the end of the session ended kelmo.exe with {signal_name(code)}")
+
+
 def case_end_of_session(args):
+    """The end of the Windows session ends the game through its shutdown with 0: on the main
+    menu, and while the welcome box is up (the box goes, and the game window never shows)."""
     with session() as display, kelmo_exe(args, display) as running:
-        window = greet_and_enter(display, running)
+        greet_and_enter(display, running)
         display.move_mouse(*FARM_PICTURE[1])
         wait_for_menu(display)
-        env = dict(display.env)
-        env.update(wine_env(args, running.home))
-        subprocess.run([WINE, "wineboot", "--end-session"], env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
-        code = running.wait_exit(10)
-        check(code == 0, f"the end of the session ended kelmo.exe with {signal_name(code)}")
-        check(not display.shown(WINDOW_TITLE) or not running.running(), "the window stayed")
-        del window
+        end_session(args, display, running)
+    with session() as display, kelmo_exe(args, display) as running:
+        wait_for(lambda: display.shown(BOX_TITLE), 30, "the welcome box")
+        end_session(args, display, running)
+        check(not display.shown(WINDOW_TITLE), "the game window showed after the session ended")
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items()
