@@ -33,6 +33,9 @@ case "${1:-}" in
         lintian appstream desktop-file-utils
         # the browser page and its tests in a headless Chromium
         "${web_packages[@]}" chromium
+        # the Windows build (tools/windows-tests.sh): mingw-w64 with POSIX threads, GoogleTest's
+        # sources, and Wine to run the tests
+        g++-mingw-w64-x86-64-posix googletest wine wine64
     )
     web_commands=(node npm)
     ;;

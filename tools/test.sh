@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Der Kelmo and runs every test: the plain build with warnings as errors (unit, replay,
 # end-to-end under Xvfb, and the browser page, built with emscripten, in a headless Chromium),
+# the Windows build under Wine (unit, replay and end-to-end tests),
 # the Debian package (built, checked, installed, played and removed), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture
 # loader and the replay scripts.
@@ -15,6 +16,9 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --preset full
 cmake --build --preset full -j "$jobs"
 ctest --preset full -j "$jobs"
+
+# The Windows build under Wine: unit and replay tests, and end to end against the Linux build.
+KELMO_JOBS="$jobs" tools/windows-tests.sh --e2e
 
 packaging/test-deb.sh
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/events.h"
-#include "platform/sdl/frame_pacing.h"
+#include "platform/software/frame_pacing.h"
 #include "platform/software/scaler.h"
 
 #include <SDL.h>

@@ -1,5 +1,5 @@
 // The game's icon (the desktop entry's kelmo.svg: a field under the sky, crops in rows, the
-// farmhouse) as pixel art in the palette, for the web page's manifest.
+// farmhouse) as pixel art in the palette, for the web page's manifest and the Windows programs.
 #pragma once
 
 #include "tools/skingen/canvas.h"
@@ -14,5 +14,9 @@ canvas paint_icon();
 
 // The icon as a PNG of `size` x `size` pixels, a multiple of 64: each cell a square of pixels.
 std::vector<std::uint8_t> icon_png(int size);
+
+// An .ico file with the picture at each size (square, 32-bit with alpha, scaled with sharp
+// pixels), in the order given.
+std::vector<std::uint8_t> encode_ico(const canvas& picture, const std::vector<int>& sizes);
 
 } // namespace kelmo::skingen

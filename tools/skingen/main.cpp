@@ -1,7 +1,8 @@
-// kelmo-skingen: paints the game's pictures, its glyph atlas and the web page's icons from the
-// sources in this folder.
-//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp and
-//                                ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png
+// kelmo-skingen: paints the game's pictures, its glyph atlas and its icons from the sources in
+// this folder.
+//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp, the web
+//                                page's ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png
+//                                and the Windows icon ROOT/platform/win32/kelmo.ico
 //   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
                 result = 1;
             }
         }
+        files.push_back(
+            {"platform/win32/kelmo.ico", encode_ico(paint_icon(), {16, 24, 32, 48, 64, 128, 256})});
         for (const auto& [option, target] : tasks) {
             if (result != 0) {
                 break;

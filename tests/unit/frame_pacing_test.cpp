@@ -5,7 +5,7 @@
 // renderer's present waited for the refresh, and the pacer stays with vsync). It needs a GPU
 // whose presents wait, which the machines the tests run on lack: under Xvfb and Xorg's dummy
 // driver every present goes out at once, so a fault put into that way by hand failed no test.
-#include "platform/sdl/frame_pacing.h"
+#include "platform/software/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

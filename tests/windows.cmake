@@ -1,0 +1,61 @@
+# What the Windows build tests, and what it leaves to the Linux build, with the reason.
+#
+# Run under Wine: the unit tests and the replay scripts (their output byte for byte the Linux
+# build's). Left to Linux:
+#   - the replay runner's own command-line tests: POSIX processes, rights, file size limits
+#     and signals;
+#   - the golden pictures of the replay scripts: kelmo-replay.exe writes no PNG;
+#   - the recording round trips and the hardening runs: the headless game is the same code, and
+#     under Wine they would take many minutes; a recording made by kelmo.exe is checked by the
+#     Linux kelmo-replay in the Windows end-to-end test instead.
+message(STATUS "Windows build: the replay runner's POSIX tests, the golden pictures, the "
+               "recording and hardening runs are left to the Linux build")
+
+set(kelmo_gtest_source /usr/src/googletest)
+if(NOT EXISTS ${kelmo_gtest_source}/CMakeLists.txt)
+    if(KELMO_REQUIRE_TEST_LIBS)
+        message(FATAL_ERROR "GoogleTest's sources are missing (Debian googletest)")
+    endif()
+    message(STATUS "Unit and replay tests left out: GoogleTest's sources missing (googletest)")
+    set(GTest_FOUND FALSE)
+    return()
+endif()
+# Built with the game's compiler but without the game's warnings, which are not its authors'.
+get_directory_property(kelmo_kept_options COMPILE_OPTIONS)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${kelmo_gtest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${kelmo_kept_options}")
+if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+endif()
+set(GTest_FOUND TRUE)
+
+# kelmo.exe end to end under Wine and Xvfb, checked against the Linux build in
+# KELMO_LINUX_BUILD (its kelmo and kelmo-replay); tools/windows-tests.sh --e2e runs them.
+set(KELMO_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH
+    "The Linux build whose kelmo and kelmo-replay check the Windows end-to-end runs")
+find_program(KELMO_PYTHON3 python3)
+find_program(KELMO_XVFB Xvfb)
+find_program(KELMO_XDOTOOL xdotool)
+if(NOT KELMO_PYTHON3 OR NOT KELMO_XVFB OR NOT KELMO_XDOTOOL OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "Windows end-to-end tests left out: python3, Xvfb, xdotool or Wine missing")
+    return()
+endif()
+foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
+                 failure_without_audio end_of_session)
+    add_test(NAME e2e.windows.${e2e_case}
+             COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_windows_e2e.py
+                     --kelmo-exe $<TARGET_FILE:kelmo>
+                     --kelmo ${KELMO_LINUX_BUILD}/kelmo
+                     --kelmo-replay ${KELMO_LINUX_BUILD}/kelmo-replay
+                     --skins ${PROJECT_SOURCE_DIR}/skins
+                     --pictures ${PROJECT_SOURCE_DIR}/tests/replays
+                     --wine-prefix ${CMAKE_BINARY_DIR}/wine
+                     ${e2e_case})
+    # One Wine prefix: its server is started and stopped by each run.
+    set_tests_properties(e2e.windows.${e2e_case} PROPERTIES
+        LABELS e2e TIMEOUT 180 RESOURCE_LOCK wine_prefix)
+endforeach()
