@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Der Kelmo and runs every test: the plain build with warnings as errors (unit, replay,
 # end-to-end under Xvfb, and the browser page, built with emscripten, in a headless Chromium),
-# the Debian package (built, checked, installed, played and removed), the same suite under
+# the Debian package (built, checked, installed, played and removed), the Debian package and the
+# page built twice and compared byte for byte, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture
 # loader and the replay scripts.
 set -euo pipefail
@@ -17,6 +18,8 @@ cmake --build --preset full -j "$jobs"
 ctest --preset full -j "$jobs"
 
 packaging/test-deb.sh
+# What we ship, built twice from the last commit in two folders: byte for byte the same.
+packaging/test-reproducible.sh deb web
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
