@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds Der Kelmo and runs every test: the plain build with warnings as errors (unit, replay,
 # end-to-end under Xvfb, and the browser page, built with emscripten, in a headless Chromium),
-# the Debian package (built, checked, installed, played and removed), the Debian package and the
-# page built twice and compared byte for byte, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture
-# loader and the replay scripts.
+# the Debian package (built, checked, installed, played and removed), the package and the page
+# built twice and compared byte for byte, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture loader and the replay
+# scripts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
