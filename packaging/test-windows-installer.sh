@@ -26,8 +26,9 @@ done
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
-# No joystick polling, and no menu entries or file types of the test prefix on this desktop.
-export WINEDLLOVERRIDES="winebus.sys=d;winemenubuilder.exe=d"
+# No joystick polling, no offer to install Mono or Gecko, and no menu entries or file types of
+# the test prefix on this desktop.
+export WINEDLLOVERRIDES="winebus.sys=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
 cleanup() {
     wineserver -k 2>/dev/null || true
     rm -rf "$work"
@@ -95,13 +96,14 @@ files_kb=$(($(du -sb --exclude=Uninstall.exe "$installed" | cut -f1) / 1024))
 
 echo "-- the installed kelmo.exe, started from another folder"
 mkdir "$work/elsewhere"
-reported=$(cd "$work/elsewhere" && wine "$installed/kelmo.exe" --version </dev/null 2>&1 | tr -d '\r') ||
-    fail "kelmo.exe --version exited with $?"
+reported=$(cd "$work/elsewhere" && wine "$installed/kelmo.exe" --version </dev/null 2>&1 |
+    tr -d '\r') || fail "kelmo.exe --version exited with $?"
 [[ "$reported" == "Der Kelmo $version" ]] ||
     fail "kelmo.exe --version says \"$reported\", the installer is $version"
 
 echo "-- Uninstall.exe /S"
-wine "$installed/Uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "Uninstall.exe /S exited with $?"
+wine "$installed/Uninstall.exe" /S </dev/null >/dev/null 2>&1 ||
+    fail "Uninstall.exe /S exited with $?"
 # The uninstaller runs on from a copy of itself in the temporary folder, so that it can delete
 # its own file; the first one returns at once.
 for _ in $(seq 100); do

@@ -56,23 +56,22 @@ def stage(args, folder):
 def write_zip(zip_path, top, folder, files, epoch):
     # DOS times are local and start in 1980; UTC, so that the zone of the machine plays no part.
     stamp = max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
-    entries = sorted({f.parent for f in files if f.parent != Path(".")}) + files
-    entries.sort(key=lambda p: p.as_posix())
-    with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-        top_entry = zipfile.ZipInfo(top + "/", stamp)
-        top_entry.external_attr = 0o40755 << 16 | 0x10
-        archive.writestr(top_entry, b"")
-        for entry in entries:
-            path = folder / entry
-            # Names not in ASCII (the "ä" pictures) are stored in UTF-8 with the flag that says so.
-            info = zipfile.ZipInfo(f"{top}/{entry.as_posix()}" + ("/" if path.is_dir() else ""), stamp)
-            if path.is_dir():
+    # Every folder has an entry of its own; a folder's name ends in "/".
+    entries = {f"{top}/{f.as_posix()}": folder / f for f in files}
+    for f in files:
+        for parent in f.parents:
+            entries[f"{top}/{parent.as_posix()}/".replace("/./", "/")] = None
+    with zipfile.ZipFile(zip_path, "w") as archive:
+        for name in sorted(entries):
+            # Names not in ASCII (the "ä" pictures) are stored in UTF-8, flagged as such.
+            info = zipfile.ZipInfo(name, stamp)
+            if entries[name] is None:
                 info.external_attr = 0o40755 << 16 | 0x10
                 archive.writestr(info, b"")
             else:
                 info.external_attr = 0o100644 << 16
                 info.compress_type = zipfile.ZIP_DEFLATED
-                archive.writestr(info, path.read_bytes(), compresslevel=9)
+                archive.writestr(info, entries[name].read_bytes(), compresslevel=9)
 
 
 def nsis_list(folder, files):
