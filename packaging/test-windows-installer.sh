@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the Windows installer under Wine, in a fresh Wine prefix of its own: "setup.exe /S"
 # installs silently into "Program Files\Der Kelmo" with every file of the zip, the Start-menu
-# entry and the "Apps & features" entry; the installed kelmo.exe starts from there; the
-# uninstaller that entry names removes, silently, every file, folder, entry and key again.
+# entry and the "Apps & features" entry; started from another folder, the installed kelmo.exe
+# starts and kelmo-replay.exe plays a game with the installed pictures; the uninstaller that
+# entry names removes, silently, every file, folder, entry and key again.
 #
 #   packaging/test-windows-installer.sh [SETUP_EXE]
 #
@@ -94,12 +95,19 @@ files_kb=$(($(du -sb --exclude=Uninstall.exe "$installed" | cut -f1) / 1024))
 ((size > 0 && size >= files_kb - 64 && size <= files_kb + 64)) ||
     fail "EstimatedSize is $size KiB, the files take $files_kb KiB"
 
-echo "-- the installed kelmo.exe, started from another folder"
+echo "-- the installed programs, started from another folder"
 mkdir "$work/elsewhere"
 reported=$(cd "$work/elsewhere" && wine "$installed/kelmo.exe" --version </dev/null 2>&1 |
     tr -d '\r') || fail "kelmo.exe --version exited with $?"
 [[ "$reported" == "Der Kelmo $version" ]] ||
     fail "kelmo.exe --version says \"$reported\", the installer is $version"
+# A whole round of play, headless: its buttons and walls are the installed pictures' sizes, so
+# the output is the expected one only when the pictures beside the program are found.
+script=$PWD/tests/replays/farm/plot_life_cycle.replay
+(cd "$work/elsewhere" && wine "$installed/kelmo-replay.exe" "$script" </dev/null 2>&1) |
+    tr -d '\r' >"$work/replay.out" || fail "kelmo-replay.exe exited with $?"
+diff "${script%.replay}.expected" "$work/replay.out" >&2 ||
+    fail "the installed kelmo-replay.exe played $script otherwise than expected"
 
 echo "-- Uninstall.exe /S"
 wine "$installed/Uninstall.exe" /S </dev/null >/dev/null 2>&1 ||
