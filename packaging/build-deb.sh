@@ -9,6 +9,8 @@
 # archives' members with SOURCE_DATE_EPOCH, the last commit's time unless set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The package's files and folders get the modes Debian wants, whatever the caller's umask.
+umask 022
 tools/install-deps.sh --package >&2
 SOURCE_DATE_EPOCH=$(tools/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds what we ship twice from the last commit, in two copies of the checkout at different
-# paths and at different times, and compares the results byte for byte:
+# paths, at different times and with different umasks, and compares the results byte for byte:
 #
 #   packaging/test-reproducible.sh [ARTEFACT...]      ARTEFACT: deb, web, windows (default: all)
 #
@@ -63,18 +63,19 @@ build() {
     esac
 }
 
-# Two paths that share nothing but the temporary folder, of different lengths.
+# Two paths that share nothing but the temporary folder, of different lengths, checked out and
+# built with different umasks.
 copies=("$work/one/kelmo" "$work/second-copy/der-kelmo")
-for copy in "${copies[@]}"; do
-    git clone -q --shared --no-checkout . "$copy"
-    git -C "$copy" checkout -q --detach "$commit"
-done
+umasks=(022 077)
 
 declare -A files
 for i in 0 1; do
     copy=${copies[$i]}
+    umask "${umasks[$i]}"
+    git clone -q --shared --no-checkout . "$copy"
+    git -C "$copy" checkout -q --detach "$commit"
     for artefact in "${artefacts[@]}"; do
-        echo "-- build $((i + 1)) of 2: $artefact, in $copy"
+        echo "-- build $((i + 1)) of 2: $artefact, in $copy, umask ${umasks[$i]}"
         start=$SECONDS
         if ! built=$(cd "$copy" && build "$artefact" 2>"$work/build.log"); then
             tail -n 30 "$work/build.log" >&2
