@@ -1,10 +1,9 @@
 // kelmo-replay: runs the game headless on a script of input, for tests and bug reports.
+#include "platform/headless/control.h"
 #include "tools/replay/player.h"
 #include "tools/replay/recording.h"
 #include "tools/replay/runner.h"
 #include "tools/replay/script.h"
-
-#include <signal.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,12 +11,19 @@
 #include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void on_interrupt(int) {
     interrupted = 1;
+    // A second one ends the run at once.
+    std::signal(SIGINT, SIG_DFL);
 }
 
 int usage() {
@@ -30,11 +36,13 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Ctrl+C ends a run of any length with its final state printed; a second one at once.
-    struct sigaction on_ctrl_c {};
-    on_ctrl_c.sa_handler = on_interrupt;
-    on_ctrl_c.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &on_ctrl_c, nullptr);
+    // Ctrl+C ends a run of any length with its final state printed.
+    std::signal(SIGINT, on_interrupt);
+#ifdef _WIN32
+    // The output is the same bytes on every system: lines end in LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
 
     bool trace = false;
     bool check = false;
@@ -57,10 +65,15 @@ int main(int argc, char** argv) {
     if (script_path == nullptr) {
         return usage();
     }
+    if (settings.shots_folder && !kelmo::headless::writes_shots()) {
+        std::fprintf(stderr, "kelmo-replay: --shots: this build writes no pictures; take them "
+                             "with the Linux build of kelmo-replay\n");
+        return kelmo::replay::status_bad_script;
+    }
     std::error_code error;
     if (settings.shots_folder && !std::filesystem::is_directory(*settings.shots_folder, error)) {
         std::fprintf(stderr, "kelmo-replay: --shots %s: not a folder\n",
-                     settings.shots_folder->c_str());
+                     settings.shots_folder->string().c_str());
         return kelmo::replay::status_bad_script;
     }
 

@@ -4,7 +4,14 @@
 // beside the script pixel for pixel; a mismatch names the first differing pixel and leaves the
 // picture taken and a difference image in the build folder.
 #include <gtest/gtest.h>
+
+// The Windows build has no libpng: it checks the output, and leaves the pictures to Linux.
+#if __has_include(<png.h>)
 #include <png.h>
+#define KELMO_COMPARES_PICTURES 1
+#else
+#define KELMO_COMPARES_PICTURES 0
+#endif
 
 #include <algorithm>
 #include <array>
@@ -42,18 +49,36 @@ std::string read_file(const fs::path& file) {
 // Runs the replay in the source tree, named by its path from there, so that the output (skins
 // found, faults reported with the script's name) is the same in every checkout. tools/bless
 // runs it the same way.
-std::string run_replay(const fs::path& script, const fs::path& shots) {
-    const std::string command = "cd '" + std::string(KELMO_SOURCE_DIR) + "' && '" +
-                                KELMO_REPLAY_EXE + "' --shots '" + shots.string() + "' '" +
-                                fs::relative(script, KELMO_SOURCE_DIR).string() + "' 2>&1";
+// The command is one that both sh and Windows' cmd read alike: double quotes, no cd.
+std::string run_replay(const fs::path& script, const std::optional<fs::path>& shots) {
+    std::string command = "\"" + std::string(KELMO_REPLAY_EXE) + "\"";
+    if (shots) {
+        command += " --shots \"" + shots->string() + "\"";
+    }
+    command += " \"" + fs::relative(script, KELMO_SOURCE_DIR).generic_string() + "\" 2>&1";
+    const fs::path before = fs::current_path();
+    fs::current_path(KELMO_SOURCE_DIR);
     std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+#ifdef _WIN32
+    // cmd takes off the outermost quotes of a command that begins with one.
+    command.insert(command.begin(), '"');
+    command.push_back('"');
+    FILE* pipe = _popen(command.c_str(), "rb");
+#else
+    FILE* pipe = popen(command.c_str(), "r");
+#endif
+    fs::current_path(before);
+    if (pipe != nullptr) {
         std::array<char, 4096> buffer{};
         std::size_t got = 0;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
             output.append(buffer.data(), got);
         }
+#ifdef _WIN32
+        _pclose(pipe);
+#else
         pclose(pipe);
+#endif
     }
     return output;
 }
@@ -85,6 +110,7 @@ std::vector<std::string> shots_of(const fs::path& script) {
     return names;
 }
 
+#if KELMO_COMPARES_PICTURES
 struct picture {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -170,6 +196,8 @@ void expect_same_picture(const fs::path& golden_file, const fs::path& taken_file
     }
 }
 
+#endif
+
 class replay_script : public testing::TestWithParam<fs::path> {};
 
 TEST_P(replay_script, output_matches_expected) {
@@ -179,10 +207,16 @@ TEST_P(replay_script, output_matches_expected) {
     ASSERT_TRUE(fs::exists(expected_file)) << "no " << expected_file;
 
     const fs::path name = fs::relative(script, replay_folder).replace_extension();
-    const std::string blessing = "tools/bless " + name.string();
-    const fs::path shots = fs::path(KELMO_BINARY_DIR) / "replay_shots" / name;
-    fs::remove_all(shots);
-    fs::create_directories(shots);
+    [[maybe_unused]] const std::string blessing = "tools/bless " + name.string();
+    std::optional<fs::path> shots;
+    if (!shots_of(script).empty()) {
+        if (!KELMO_COMPARES_PICTURES) {
+            GTEST_SKIP() << "takes pictures, which only the Linux build writes and compares";
+        }
+        shots = fs::path(KELMO_BINARY_DIR) / "replay_shots" / name;
+        fs::remove_all(*shots);
+        fs::create_directories(*shots);
+    }
 
     const auto actual = lines_of(run_replay(script, shots));
     const auto expected = lines_of(read_file(expected_file));
@@ -196,9 +230,11 @@ TEST_P(replay_script, output_matches_expected) {
         ASSERT_EQ(got, want) << script.filename() << ", output line " << i + 1 << " (dump after "
                              << frame << ")";
     }
+#if KELMO_COMPARES_PICTURES
     for (const std::string& shot : shots_of(script)) {
-        expect_same_picture(script.parent_path() / shot, shots / shot, blessing);
+        expect_same_picture(script.parent_path() / shot, *shots / shot, blessing);
     }
+#endif
 }
 
 // A golden picture that no script takes any more would never be looked at again.

@@ -23,6 +23,8 @@ struct machine {
 machine& the_machine();
 // A fresh machine and a fresh platform, as at process start.
 void reset_machine();
+// Whether this build writes shots at all: the Windows build has no PNG encoder.
+bool writes_shots();
 // Writes the page the last flip showed (black before any) as a PNG, all of it or nothing; false,
 // with the reason, when the file cannot be written.
 bool write_shot(const std::filesystem::path& file, std::string& reason);

@@ -52,6 +52,10 @@ bool write_whole_file(const std::filesystem::path& file, const std::vector<std::
 
 } // namespace
 
+bool writes_shots() {
+    return true;
+}
+
 bool write_shot(const std::filesystem::path& file, std::string& reason) {
     std::vector<std::uint8_t> rgb_rows(std::size_t(screen_width) * screen_height * 3, 0);
     if (const std::uint32_t* page = the_machine().shown) {

@@ -2,7 +2,7 @@
 // given back. The game never includes this.
 #pragma once
 
-#include "platform/sdl/frame_pacing.h"
+#include "platform/software/frame_pacing.h"
 #include "platform/software/scaler.h"
 
 #include <SDL.h>

@@ -1,5 +1,5 @@
-// 60 game frames a second whatever the display's refresh rate (frame_pacing.h decides how);
-// here the face reads the rate, sets the renderer's vsync and sleeps.
+// 60 game frames a second whatever the display's refresh rate (platform/software/frame_pacing.h
+// decides how); here the face reads the rate, sets the renderer's vsync and sleeps.
 #include "platform/backend.h"
 #include "platform/sdl/face.h"
 

@@ -717,7 +717,10 @@ void load_glyphs_from(software_display& display, const std::filesystem::path& at
         display.glyphs = std::move(*atlas);
     } else {
         display.glyphs = glyph_atlas{};
-        std::fprintf(stderr, "kelmo: no text: cannot read %s\n", atlas_file.c_str());
+        // Said with forward slashes and in UTF-8 on every system.
+        const std::u8string name = atlas_file.generic_u8string();
+        std::fprintf(stderr, "kelmo: no text: cannot read %.*s\n", static_cast<int>(name.size()),
+                     reinterpret_cast<const char*>(name.data()));
     }
     // The same texts no longer make the same pixels.
     display.page_known = {};

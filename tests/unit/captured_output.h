@@ -1,8 +1,7 @@
-// What a piece of code writes to its two output streams, caught in memory.
+// What a piece of code writes to its two output streams, caught.
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace kelmo {
@@ -13,21 +12,28 @@ struct captured_output {
     std::string err;
 };
 
-// Calls write(out, err) with two streams in memory; what it returns becomes the status.
+// Everything written to the stream, from its start.
+inline std::string written_to(std::FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char chunk[4096];
+    for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
+        text.append(chunk, got);
+    }
+    return text;
+}
+
+// Calls write(out, err) with two temporary files (binary on every system, so the bytes are the
+// ones written); what it returns becomes the status.
 template <typename Write> captured_output capture_output(Write&& write) {
-    char* out_text = nullptr;
-    char* err_text = nullptr;
-    std::size_t out_size = 0, err_size = 0;
-    std::FILE* out = open_memstream(&out_text, &out_size);
-    std::FILE* err = open_memstream(&err_text, &err_size);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
     captured_output result;
     result.status = write(out, err);
+    result.out = written_to(out);
+    result.err = written_to(err);
     std::fclose(out);
     std::fclose(err);
-    result.out.assign(out_text, out_size);
-    result.err.assign(err_text, err_size);
-    std::free(out_text);
-    std::free(err_text);
     return result;
 }
 

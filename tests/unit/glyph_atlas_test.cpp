@@ -9,6 +9,7 @@
 #include "platform/headless/control.h"
 #include "platform/text.h"
 #include "tests/fuzz/bmp_builder.h"
+#include "tests/unit/captured_output.h"
 
 #include <gtest/gtest.h>
 
@@ -215,9 +216,7 @@ bar_run status_bar_with(const fs::path& atlas_file) {
     headless::reset_machine();
     platform_control::use_skins_folder(fs::path(KELMO_SOURCE_DIR) / "skins");
     platform_control::use_glyph_atlas(atlas_file);
-    char* trace_text = nullptr;
-    std::size_t trace_size = 0;
-    std::FILE* const trace = open_memstream(&trace_text, &trace_size);
+    std::FILE* const trace = std::tmpfile();
     platform_control::trace_calls(trace);
     bar_run run;
     testing::internal::CaptureStderr();
@@ -234,9 +233,8 @@ bar_run status_bar_with(const fs::path& atlas_file) {
     }
     release_display();
     run.errors = testing::internal::GetCapturedStderr();
+    run.trace = written_to(trace);
     std::fclose(trace);
-    run.trace.assign(trace_text, trace_size);
-    std::free(trace_text);
     headless::reset_machine();
     return run;
 }
@@ -255,7 +253,10 @@ TEST(glyph_atlas, without_an_atlas_the_texts_are_left_out_and_the_game_says_so_o
         SCOPED_TRACE(missing);
         const bar_run run = status_bar_with(missing);
         EXPECT_FALSE(run.text_pass);
-        EXPECT_EQ(run.errors, "kelmo: no text: cannot read " + missing.string() + "\n");
+        // With forward slashes and in UTF-8 on every system.
+        const std::u8string name = missing.generic_u8string();
+        EXPECT_EQ(run.errors,
+                  "kelmo: no text: cannot read " + std::string(name.begin(), name.end()) + "\n");
         // The bars and icons are drawn as ever; only the texts are left out.
         EXPECT_NE(run.trace.find("draw_sprite "), std::string::npos);
         EXPECT_EQ(run.trace.find("draw_text"), std::string::npos) << run.trace;

@@ -5,6 +5,7 @@
 #include "tools/replay/player.h"
 #include "tools/replay/script.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef KELMO_VERSION
@@ -46,6 +48,26 @@ bool same_time_of_day(const local_time& a, const local_time& b) {
     return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
 }
 
+// The file a recording goes to, replaced. Binary, so that its lines end in LF on every system
+// and a recording made on one plays on all; on Windows through the wide API, for any name.
+int open_for_recording(const std::filesystem::path& file) {
+#ifdef _WIN32
+    return ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+#else
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+#endif
+}
+
+// Writes some of the bytes; how many, or -1.
+long write_some(int fd, const char* bytes, std::size_t size) {
+#ifdef _WIN32
+    return ::_write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+#else
+    return static_cast<long>(::write(fd, bytes, size));
+#endif
+}
+
 std::string today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -59,7 +81,7 @@ std::string today() {
 } // namespace
 
 struct recorder::writer final : platform_control::observer {
-    std::string path;
+    std::string path; // the file's name in UTF-8, for messages
     std::FILE* err;
     int fd = -1;
     std::string buffer;
@@ -78,11 +100,12 @@ struct recorder::writer final : platform_control::observer {
     std::optional<local_time> clock;
     bool end_written = false; // the desktop's request to end stays: told once
 
-    writer(const std::filesystem::path& file, std::FILE* error_stream)
-        : path(file.string()), err(error_stream) {
+    writer(const std::filesystem::path& file, std::FILE* error_stream) : err(error_stream) {
+        const std::u8string name = file.u8string();
+        path.assign(name.begin(), name.end());
         buffer.reserve(2 * flush_bytes);
         do {
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            fd = open_for_recording(file);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             std::fprintf(err, "%s: cannot record: %s; the game goes on unrecorded\n", path.c_str(),
@@ -126,7 +149,7 @@ struct recorder::writer final : platform_control::observer {
     void flush() {
         std::size_t done = 0;
         while (done < buffer.size()) {
-            const ssize_t wrote = ::write(fd, buffer.data() + done, buffer.size() - done);
+            const long wrote = write_some(fd, buffer.data() + done, buffer.size() - done);
             if (wrote < 0 && errno == EINTR) {
                 continue;
             }

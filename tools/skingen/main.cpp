@@ -1,9 +1,11 @@
 // kelmo-skingen: paints the game's pictures and its glyph atlas from the sources in this folder.
-//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files) and ROOT/font/glyphs.bmp
+//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp and the
+//                                Windows icon ROOT/platform/win32/kelmo.ico
 //   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
 #include "tools/skingen/glyphs.h"
+#include "tools/skingen/icon.h"
 #include "tools/skingen/pictures.h"
 #include "tools/skingen/review.h"
 
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", files.back().path.c_str(), problem.c_str());
             result = 1;
         }
+        files.push_back(
+            {"platform/win32/kelmo.ico", encode_ico(paint_icon(), {16, 24, 32, 48, 64})});
         for (const auto& [option, target] : tasks) {
             if (result != 0) {
                 break;
@@ -122,7 +126,8 @@ int main(int argc, char** argv) {
                     }
                 }
                 if (result == 0) {
-                    std::printf("all %zu skins and the glyph atlas match\n", skins.size());
+                    std::printf("all %zu skins, the glyph atlas and the icon match\n",
+                                skins.size());
                 }
             } else {
                 const std::string problem = write_contact_sheet(

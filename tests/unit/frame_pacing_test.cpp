@@ -1,6 +1,6 @@
 // The pacing of the desktop face on a made-up display: a clock that jumps to where the face
 // would sleep to, and a vsync that holds each present until the display's next refresh.
-#include "platform/sdl/frame_pacing.h"
+#include "platform/software/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

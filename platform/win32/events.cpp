@@ -1,0 +1,257 @@
+// The window's messages, turned into what the game reads: keys by position, the left button, the
+// pointer in picture pixels, the foreground coming and going, and the end of the session. F11
+// and Alt+Enter switch the window's mode on the way; requests to close are ignored.
+#include "platform/backend.h"
+#include "platform/software/letterbox.h"
+#include "platform/win32/face.h"
+
+#include <windowsx.h>
+
+#include <string_view>
+
+namespace kelmo {
+
+namespace win32_face {
+
+namespace {
+
+constexpr wchar_t class_name[] = L"DerKelmo";
+
+// Windows numbers keys by their set-1 scan code and an extended bit, the game by the set-1 code
+// with 128 added for the extended keys: one is the other. Only Pause and Num Lock come the other
+// way round, as the keyboard sends them.
+int key_position(WPARAM virtual_key, LPARAM flags) {
+    int scan = static_cast<int>((flags >> 16) & 0xFF);
+    const bool extended = ((flags >> 24) & 1) != 0;
+    if (virtual_key == VK_PAUSE) {
+        return 0xC5;
+    }
+    if (virtual_key == VK_NUMLOCK) {
+        return 0x45;
+    }
+    if (scan == 0) {
+        // Keys made up by other programs may come without a scan code.
+        const UINT made = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC_EX);
+        scan = static_cast<int>(made & 0xFF);
+        return scan == 0 ? 0 : scan + ((made & 0xFF00) != 0 ? 128 : 0);
+    }
+    return scan + (extended ? 128 : 0);
+}
+
+input_events& events_sink() {
+    static input_events early;
+    face_state& face = the_face();
+    return face.sink != nullptr ? *face.sink : early;
+}
+
+// A window pixel in picture pixels, by the letterbox the picture is shown in. Points on the
+// black bars come out beyond the picture's edges, as they are.
+point window_to_picture(LPARAM at) {
+    RECT inside{};
+    GetClientRect(the_face().window, &inside);
+    return picture_point(fit_picture(inside.right, inside.bottom), GET_X_LPARAM(at),
+                         GET_Y_LPARAM(at));
+}
+
+void foreground_changed(bool now) {
+    face_state& face = the_face();
+    face.in_foreground = now;
+    face.foreground_pending = now;
+    if (now) {
+        face.present_whole = true;
+    } else {
+        // The releases go to the program in front now; nothing stays held for us.
+        input_events& events = events_sink();
+        events.keys_held.reset();
+        if (GetCapture() == face.window) {
+            ReleaseCapture();
+        }
+        events.button(false);
+    }
+}
+
+void key_message(WPARAM virtual_key, LPARAM flags, bool down) {
+    const bool repeated = (flags & (LPARAM{1} << 30)) != 0;
+    events_sink().key(key_position(virtual_key, flags), down);
+    const bool alt = (flags & (LPARAM{1} << 29)) != 0;
+    // F11 and Alt+Enter, keys the game never reads, switch between full-screen and a window.
+    if (down && !repeated && (virtual_key == VK_F11 || (virtual_key == VK_RETURN && alt))) {
+        toggle_window_mode();
+    }
+}
+
+// A message box of ours that is up when the session ends closes as if its OK were pressed.
+BOOL CALLBACK close_message_box(HWND window, LPARAM) {
+    wchar_t name[16] = L"";
+    if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770") {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    face_state& face = the_face();
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        // Not passed on: Alt alone would open the window menu's modal loop and stop the frames,
+        // and Alt+F4 would ask to close.
+        key_message(w, l, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+        return 0;
+    case WM_SYSCHAR:
+    case WM_CHAR:
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: {
+        const bool down = message == WM_LBUTTONDOWN;
+        input_events& events = events_sink();
+        events.pointer = window_to_picture(l);
+        events.button(down);
+        // The release is ours even when it happens outside the window.
+        if (down) {
+            SetCapture(window);
+        } else {
+            ReleaseCapture();
+        }
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        events_sink().pointer = window_to_picture(l);
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(l) == HTCLIENT) {
+            // The game draws its own pointer.
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        foreground_changed(w != FALSE);
+        return 0;
+    case WM_SIZE:
+        if (w != SIZE_MINIMIZED) {
+            window_resized();
+        }
+        return 0;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* now = reinterpret_cast<const WINDOWPOS*>(l);
+        // Restored from maximised or moved by the user while full-screen: then it is a window.
+        if (!face.changing_mode && !face.windowed && face.window_shown &&
+            (now->flags & SWP_NOSIZE) == 0 && IsIconic(window) == 0) {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+            const RECT& m = info.rcMonitor;
+            if (now->x > m.left || now->y > m.top || now->x + now->cx < m.right ||
+                now->y + now->cy < m.bottom) {
+                face.windowed = true;
+                face.changing_mode = true;
+                SetWindowLongPtrW(window, GWL_STYLE,
+                                  static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+                SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                             SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+                face.changing_mode = false;
+            }
+        }
+        break;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        BeginPaint(window, &paint);
+        put_picture(paint.rcPaint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_CLOSE:
+        // Requests to close are ignored: the game ends by its own test.
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The session ends: the game ends through its normal shutdown after this frame.
+        face.end_requested = true;
+        EnumThreadWindows(GetCurrentThreadId(), close_message_box, 0);
+        return TRUE;
+    case WM_ENDSESSION:
+        if (w != FALSE) {
+            face.end_requested = true;
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+LRESULT CALLBACK low_level_keyboard(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && the_face().in_foreground) {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(l);
+        if (key->vkCode == VK_LWIN || key->vkCode == VK_RWIN) {
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+} // namespace
+
+bool register_window_class() {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.style = CS_OWNDC;
+    type.lpfnWndProc = window_procedure;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.hIcon = LoadIconW(type.hInstance, MAKEINTRESOURCEW(1));
+    type.hIconSm = type.hIcon;
+    type.hCursor = nullptr;
+    type.hbrBackground = nullptr;
+    type.lpszClassName = class_name;
+    return RegisterClassExW(&type) != 0;
+}
+
+void unregister_window_class() {
+    UnregisterClassW(class_name, GetModuleHandleW(nullptr));
+}
+
+bool hook_logo_keys() {
+    face_state& face = the_face();
+    face.keyboard_hook =
+        SetWindowsHookExW(WH_KEYBOARD_LL, low_level_keyboard, GetModuleHandleW(nullptr), 0);
+    return face.keyboard_hook != nullptr;
+}
+
+void unhook_logo_keys() {
+    face_state& face = the_face();
+    if (face.keyboard_hook != nullptr) {
+        UnhookWindowsHookEx(face.keyboard_hook);
+        face.keyboard_hook = nullptr;
+    }
+}
+
+} // namespace win32_face
+
+namespace backend {
+
+void pump_events(input_events& events) {
+    win32_face::face_state& face = win32_face::the_face();
+    face.sink = &events;
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    face.sink = nullptr;
+    if (face.foreground_pending) {
+        events.foreground = *face.foreground_pending;
+        face.foreground_pending.reset();
+    }
+    if (face.end_requested) {
+        events.end_requested = true;
+    }
+}
+
+} // namespace backend
+
+} // namespace kelmo

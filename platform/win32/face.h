@@ -1,0 +1,86 @@
+// The Windows face's one state object, shared by its files and reset whole when the display is
+// given back. The game never includes this.
+#pragma once
+
+#include "platform/events.h"
+#include "platform/software/frame_pacing.h"
+#include "platform/software/scaler.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelmo::win32_face {
+
+struct face_state {
+    HWND window = nullptr;
+    bool window_shown = false;
+    // The mode the player chose with F11 or Alt+Enter, or the one a restore left the window in.
+    bool windowed = false;
+    // Set while we move or restyle the window ourselves, so that our own steps are not taken for
+    // the user's.
+    bool changing_mode = false;
+
+    // The window's picture: the page scaled to the window's inside, kept whole in a DIB section,
+    // so that an exposed part is put back from it without the game.
+    HDC window_dc = nullptr;
+    HDC picture_dc = nullptr;
+    HBITMAP picture = nullptr;
+    HGDIOBJ picture_dc_was = nullptr;
+    std::uint32_t* picture_pixels = nullptr;
+    prepared_scale scale;
+    // The next present shows the whole page, whatever it is told changed (first frame, new size,
+    // focus back).
+    bool present_whole = true;
+
+    // Pacing: a high-resolution waitable timer and the performance counter.
+    HANDLE timer = nullptr;
+    std::int64_t counts_per_second = 1;
+    pacing::frame_pacer pacer;
+
+    // Input that arrived while no pump was running (inside a message box, while the window was
+    // shown or restyled): handed over at the next pump.
+    input_events* sink = nullptr;
+    std::optional<bool> foreground_pending;
+    bool in_foreground = false;
+    bool end_requested = false;
+    HHOOK keyboard_hook = nullptr;
+};
+
+face_state& the_face();
+
+// The window class and its procedure (events.cpp).
+bool register_window_class();
+void unregister_window_class();
+
+// Window modes (window.cpp).
+void toggle_window_mode();
+// The window changed size: a new picture buffer and a whole present.
+void window_resized();
+
+// The picture buffer (present.cpp).
+void drop_picture();
+// Puts part of the window's picture, as it is, back on the screen.
+void put_picture(const RECT& part);
+
+// Pacing (pacing.cpp).
+std::int64_t now_ns();
+void start_pacing();
+void stop_pacing();
+
+// The Windows logo keys are off while the game has the foreground (events.cpp).
+bool hook_logo_keys();
+void unhook_logo_keys();
+
+// Writes why a facility failed to the console the game was started from and to the debugger.
+void say_why(std::string_view what);
+
+// UTF-8 to UTF-16 and back, for every text that crosses the Win32 API.
+std::wstring wide(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+} // namespace kelmo::win32_face
