@@ -58,9 +58,16 @@ value() {
 echo "-- setup.exe /S"
 wine "$setup" /S </dev/null >/dev/null 2>&1 || fail "setup.exe /S exited with $?"
 
-# Every file of the zip, byte for byte, and nothing else besides the uninstaller.
+# Every file of the zip, byte for byte, and nothing else besides the uninstaller; the zip holds
+# the programs, the texts and the pictures and glyphs under their names here ("ä" included).
 unzip -q "$zip" -d "$work/zip"
 expected=$(cd "$work"/zip/* && find . -type f | sort)
+shipped=$( (printf './%s\n' kelmo.exe kelmo-replay.exe LICENSE.txt LIESMICH.txt README.txt
+    find ./skins ./font -type f) | sort)
+if [[ "$expected" != "$shipped" ]]; then
+    diff <(echo "$shipped") <(echo "$expected") >&2 || true
+    fail "the zip does not hold what is shipped (< sources, > zip)"
+fi
 got=$(cd "$installed" && find . -type f ! -name Uninstall.exe | sort)
 if [[ "$expected" != "$got" ]]; then
     diff <(echo "$expected") <(echo "$got") >&2 || true
