@@ -32,3 +32,30 @@ if(NOT TARGET GTest::gtest_main)
     add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
 set(GTest_FOUND TRUE)
+
+# kelmo.exe end to end under Wine and Xvfb, checked against the Linux build in
+# KELMO_LINUX_BUILD (its kelmo and kelmo-replay); tools/windows-tests.sh --e2e runs them.
+set(KELMO_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH
+    "The Linux build whose kelmo and kelmo-replay check the Windows end-to-end runs")
+find_program(KELMO_PYTHON3 python3)
+find_program(KELMO_XVFB Xvfb)
+find_program(KELMO_XDOTOOL xdotool)
+if(NOT KELMO_PYTHON3 OR NOT KELMO_XVFB OR NOT KELMO_XDOTOOL OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "Windows end-to-end tests left out: python3, Xvfb, xdotool or Wine missing")
+    return()
+endif()
+foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
+                 failure_without_audio end_of_session)
+    add_test(NAME e2e.windows.${e2e_case}
+             COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_windows_e2e.py
+                     --kelmo-exe $<TARGET_FILE:kelmo>
+                     --kelmo ${KELMO_LINUX_BUILD}/kelmo
+                     --kelmo-replay ${KELMO_LINUX_BUILD}/kelmo-replay
+                     --skins ${PROJECT_SOURCE_DIR}/skins
+                     --pictures ${PROJECT_SOURCE_DIR}/tests/replays
+                     --wine-prefix ${CMAKE_BINARY_DIR}/wine
+                     ${e2e_case})
+    # One Wine prefix: its server is started and stopped by each run.
+    set_tests_properties(e2e.windows.${e2e_case} PROPERTIES
+        LABELS e2e TIMEOUT 180 RESOURCE_LOCK wine_prefix)
+endforeach()

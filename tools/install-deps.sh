@@ -38,7 +38,8 @@ case "${1:-}" in
         lintian appstream desktop-file-utils
         # the browser page and its tests in a headless Chromium
         "${web_packages[@]}" chromium
-        # the Windows build, and Wine to test it and its installer
+        # the Windows build (tools/windows-tests.sh, tools/windows.sh), and Wine to run its tests
+        # and the installer's
         "${windows_packages[@]}" wine wine64
     )
     web_commands=(node npm)

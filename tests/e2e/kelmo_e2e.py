@@ -622,8 +622,9 @@ def recorded_final_state(recording):
     return [line[2:] if line.startswith("# ") else line[1:] for line in rest]
 
 
-def play_session(display, window):
-    """Start, a purchase, walk, plow, sow, water, harvest, away and back, a sale, the menu."""
+def play_session(display, window, back_in_front=settle):
+    """Start, a purchase, walk, plow, sow, water, harvest, away and back, a sale, the menu.
+    back_in_front waits until the game has the foreground again."""
     start_farm(display)
     click(display, 1185, 200)  # buy seeds
     display.xdotool("mousemove", "--sync", *QUIET_CORNER)
@@ -636,7 +637,7 @@ def play_session(display, window):
     display.xdotool("windowfocus", "--sync", other[0])
     settle()
     display.xdotool("windowfocus", "--sync", window)
-    settle()
+    back_in_front()
     hold_key(display, "Left", 0.4)
     display.xdotool("mousemove", "--sync", 1185, 270)  # sell goods, held
     display.xdotool("mousedown", 1)

@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""End-to-end runs of kelmo.exe under Wine on a private Xvfb server, driven with xdotool.
+
+usage: kelmo_windows_e2e.py --kelmo-exe PATH --kelmo PATH --kelmo-replay PATH --skins DIR
+                            --pictures DIR --wine-prefix DIR CASE
+
+kelmo.exe runs from a folder of its own with the skins and glyphs beside it, as in the zip. The
+Linux build checks what it shows and records: at 1400 x 1050 the screen must show the golden
+pictures of the replay tests (made by kelmo-replay), at any other size the very pixels the Linux
+kelmo shows at that size (both scale with the same scaler); and a recording made under Wine must
+pass the Linux kelmo-replay --check. Wine's server is started for each run with its output
+detached and stopped at the end; nothing outside --wine-prefix is touched.
+"""
+
+import argparse
+import contextlib
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from kelmo_e2e import (FARM_PICTURE, MENU_PICTURE, QUIET_CORNER, Placed, check_start_button_corners,
+                       expect_golden, play_session, recorded_final_state, settle, wait_for_menu)
+from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, check, click, game,
+                      session, signal_name, wait_for)
+
+WELCOME_TEXT = "Herzlich Willkommen bei <--DER KELMO--> version 1.1"
+WINE = shutil.which("wine") or "wine"
+
+
+@contextlib.contextmanager
+def wine(args, display):
+    """Wine's server for this run, started with its output detached, stopped at the end."""
+    env = dict(display.env)
+    env.update(wine_env(args))
+    os.makedirs(args.wine_prefix, exist_ok=True)
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-p"], env=env, timeout=30, **quiet)
+    subprocess.run([WINE, "wineboot"], env=env, timeout=120, **quiet)
+    try:
+        yield env
+    finally:
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30, **quiet)
+
+
+def wine_env(args, home=None):
+    env = {"WINEPREFIX": os.path.abspath(args.wine_prefix),
+           # The message boxes' texts on standard error; Wine's other hints left out.
+           "WINEDEBUG": "-all,trace+msgbox",
+           # Wine's joystick driver polls a core; Mono and Gecko are never offered.
+           "WINEDLLOVERRIDES": "winebus.sys=d;mscoree=d;mshtml=d"}
+    if home:
+        env["HOME"] = home
+    return env
+
+
+class Folder:
+    """kelmo.exe beside its pictures and glyphs, and a HOME whose ALSA has a silent default device
+    (with_audio) or none, as this machine has no sound card."""
+
+    def __init__(self, args, with_audio=True):
+        self.path = tempfile.mkdtemp(prefix="kelmo-wine-")
+        skins = pathlib.Path(args.skins).resolve()
+        for name, target in (("kelmo.exe", pathlib.Path(args.kelmo_exe).resolve()),
+                             ("skins", skins), ("font", skins.parent / "font")):
+            os.symlink(target, os.path.join(self.path, name))
+        self.home = os.path.join(self.path, "home")
+        os.makedirs(self.home)
+        if with_audio:
+            pathlib.Path(self.home, ".asoundrc").write_text("pcm.!default { type null }\n")
+
+    def close(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def kelmo_exe(args, display, with_audio=True, options=()):
+    folder = Folder(args, with_audio)
+    try:
+        with wine(args, display), game(display, WINE, args.skins,
+                                      extra_env=wine_env(args, folder.home),
+                                      args=("kelmo.exe", *options), folder=folder.path) as running:
+            running.home = folder.home
+            yield running
+    finally:
+        folder.close()
+
+
+def box_texts(running):
+    """The texts of the message boxes shown so far, as Wine's trace gives them."""
+    return [line.split('L"', 1)[1].rsplit('"', 1)[0] for line in running.stderr().splitlines()
+            if "MSGBOX_OnInit" in line and 'L"' in line]
+
+
+def greet_and_enter(display, running):
+    box = wait_for(lambda: display.shown(BOX_TITLE), 30, "the welcome box")[0]
+    wait_for(lambda: box_texts(running), 5, "the welcome box's text")
+    check(box_texts(running) == [WELCOME_TEXT], f"the welcome box says {box_texts(running)}")
+    display.close_box(box[0])
+    window = wait_for(lambda: display.shown(WINDOW_TITLE), 15, "the game window")[0][0]
+    check(running.running(), "kelmo.exe ended after the welcome box")
+    # No window manager: the keys go where the focus is put.
+    display.xdotool("windowfocus", "--sync", window)
+    return window
+
+
+def hold(display, window, key, seconds):
+    display.xdotool("windowfocus", "--sync", window, "keydown", key)
+    time.sleep(seconds)
+    display.xdotool("keyup", key)
+
+
+def back_in_front(display):
+    """Without a window manager Wine gives the game the foreground back at a click into its
+    window, not when the X focus comes; the quiet corner has no button."""
+    click(display, *QUIET_CORNER)
+    settle()
+
+
+def end_with_key_0(display, window, running):
+    display.xdotool("windowfocus", "--sync", window, "keydown", "0")
+    code = running.wait_exit(10)
+    display.xdotool("keyup", "0")
+    check(code == 0, f"the key 0 ended kelmo.exe with {signal_name(code)}")
+
+
+def linux_picture(args, width, height, pointer):
+    """The screen of the Linux kelmo at this size, on its main menu with the pointer at this
+    picture pixel."""
+    with session(width, height) as display, game(display, args.kelmo, args.skins) as running:
+        box = wait_for(lambda: display.shown(BOX_TITLE), 15, "the Linux welcome box")[0]
+        display.close_box(box[0])
+        window = wait_for(lambda: display.shown(WINDOW_TITLE), 10, "the Linux game window")[0][0]
+        wait_for(lambda: display.geometry(window)[2:] == (width, height), 10,
+                 "the Linux game to cover the screen")
+        placed = Placed(display, window)
+        display.move_mouse(*placed.screen_point(*pointer))
+        wait_for_menu(display)
+        return display.screenshot()
+
+
+def check_window_modes(display, window, placed):
+    """F11 makes a window smaller than the screen, showing the whole picture; F11 again covers
+    the screen."""
+    full = (placed.x, placed.y, placed.width, placed.height)
+    check(full == (0, 0, display.width, display.height),
+          f"kelmo.exe does not cover the screen: {full}")
+    hold(display, window, "F11", 0.15)
+    windowed = wait_for(lambda: display.geometry(window)[2] < display.width * 0.9 and
+                        display.geometry(window), 10, "a window after F11")
+    settle()
+    inside = Placed(display, window)
+    inside.check_whole_on(display, "after F11")
+    check(display.screenshot().share_not_black(*inside.picture_rect()) > 0.5,
+          f"the window {windowed} shows no picture")
+    hold(display, window, "F11", 0.15)
+    wait_for(lambda: display.geometry(window) == full, 10, "full-screen after F11 again")
+    settle()
+
+
+def settled_screen(display, check_screen, timeout=10):
+    """The screen once check_screen passes on it; Wine may show a new window a moment after the
+    game drew it. The last failure, if it never passes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = display.screenshot()
+        try:
+            check_screen(shot)
+            return shot
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+        time.sleep(0.2)
+
+
+def play_at(args, width, height):
+    with session(width, height) as display, kelmo_exe(args, display) as running:
+        window = greet_and_enter(display, running)
+        placed = Placed(display, window)
+        display.move_mouse(*placed.screen_point(*MENU_PICTURE[1]))
+        wait_for_menu(display)
+        linux = None if (width, height) == (1400, 1050) else linux_picture(
+            args, width, height, MENU_PICTURE[1])
+
+        def same_as_reference(menu):
+            if linux is None:
+                expect_golden(args, menu, MENU_PICTURE)
+            elif menu.raw != linux.raw:
+                x, y = next((x, y) for y in range(height) for x in range(width)
+                            if menu.pixel(x, y) != linux.pixel(x, y))
+                raise Failure(f"kelmo.exe's screen differs from the Linux kelmo's first at "
+                              f"({x}, {y}): {menu.pixel(x, y)} where Linux has {linux.pixel(x, y)}")
+
+        menu = settled_screen(display, same_as_reference)
+        check_start_button_corners(args, display, placed)
+        check_window_modes(display, window, placed)
+        display.move_mouse(*placed.screen_point(*MENU_PICTURE[1]))
+        settle()
+        check(display.screenshot().raw == menu.raw, "the main menu looks other after F11 twice")
+        display.xdotool("key", "alt+F4")
+        settle()
+        check(running.running(), "Alt+F4 ended kelmo.exe")
+        end_with_key_0(display, window, running)
+
+
+def case_play_1400x1050(args):
+    play_at(args, 1400, 1050)
+
+
+def case_play_1920x1080(args):
+    play_at(args, 1920, 1080)
+
+
+def case_recording_checked_on_linux(args):
+    """Walk, A, S, W, E, a purchase and a sale at the house, the Esc menu: recorded by kelmo.exe,
+    the recording passes the Linux kelmo-replay --check."""
+    with session() as display, kelmo_exe(args, display,
+                                         options=("--record", "session.replay")) as running:
+        window = greet_and_enter(display, running)
+        display.move_mouse(*QUIET_CORNER)
+        wait_for_menu(display)
+        play_session(display, window, back_in_front=lambda: back_in_front(display))
+        # A trade at the house: a few steps left onto it, the nine goods sold.
+        hold(display, window, "Left", 0.25)
+        display.move_mouse(1185, 270)
+        display.xdotool("mousedown", 1)
+        time.sleep(0.4)
+        display.xdotool("mouseup", 1)
+        settle()
+        check(display.screenshot().share_not_black() > 0.5, "the farm is not shown")
+        end_with_key_0(display, window, running)
+        recording_file = os.path.join(running.folder, "session.replay")
+        if os.environ.get("KELMO_KEEP"):
+            shutil.copy(recording_file, os.environ["KELMO_KEEP"])
+        recording = pathlib.Path(recording_file).read_bytes()
+        check(b"\r" not in recording, "the recording has CR LF line ends")
+        recorded = recorded_final_state(recording.decode())
+        for line in ("game_running=1", "end=program", "exit_code=0"):
+            check(line in recorded, f"the recorded final state lacks {line}: {recorded}")
+        body = [line for line in recording.decode().splitlines() if not line.startswith("#")]
+        held = {key for line in body if line.startswith("frames ") for key in line.split()[2:]}
+        for key in ("right", "left", "a", "s", "w", "e", "esc", "lmb", "0"):
+            check(key in held, f"the recording never holds {key}: {sorted(held)}")
+        checked = subprocess.run([args.kelmo_replay, "--check", recording_file],
+                                 cwd=running.folder, capture_output=True, text=True, timeout=60)
+        check(checked.returncode == 0,
+              f"kelmo-replay --check exited {checked.returncode}: {checked.stderr}")
+        # The harvest was sold at the house: nine goods for 18 gold.
+        state = dict(line.split("=", 1) for line in recorded if "=" in line)
+        check((state["inventory.goods"], state["inventory.gold"]) == ("0", "28"),
+              f"the harvest was not sold at the house: {state}")
+
+
+def case_failure_without_audio(args):
+    with session() as display, kelmo_exe(args, display, with_audio=False) as running:
+        box = wait_for(lambda: display.shown(BOX_TITLE), 30, "the failure box")[0]
+        wait_for(lambda: box_texts(running), 5, "the failure box's text")
+        check(box_texts(running) == [FAILURE_TEXT], f"the failure box says {box_texts(running)}")
+        check(not display.shown(WINDOW_TITLE), "the game window shows beside the failure box")
+        check("kelmo: cannot start: no audio output device" in running.stderr(),
+              f"no reason given: {running.stderr()[-300:]!r}")
+        display.close_box(box[0])
+        code = running.wait_exit(10)
+        check(code == 1, f"kelmo.exe without an audio device ended with {signal_name(code)}")
+
+
+def case_end_of_session(args):
+    with session() as display, kelmo_exe(args, display) as running:
+        window = greet_and_enter(display, running)
+        display.move_mouse(*FARM_PICTURE[1])
+        wait_for_menu(display)
+        env = dict(display.env)
+        env.update(wine_env(args, running.home))
+        subprocess.run([WINE, "wineboot", "--end-session"], env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        code = running.wait_exit(10)
+        check(code == 0, f"the end of the session ended kelmo.exe with {signal_name(code)}")
+        check(not display.shown(WINDOW_TITLE) or not running.running(), "the window stayed")
+        del window
+
+
+CASES = {name[len("case_"):]: function for name, function in globals().items()
+         if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kelmo-exe", required=True)
+    parser.add_argument("--kelmo", required=True, help="the Linux build's kelmo")
+    parser.add_argument("--kelmo-replay", required=True, help="the Linux build's kelmo-replay")
+    parser.add_argument("--skins", required=True)
+    parser.add_argument("--pictures", required=True)
+    parser.add_argument("--wine-prefix", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    for name in ("kelmo_exe", "kelmo", "kelmo_replay", "skins", "pictures", "wine_prefix"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"ok {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
