@@ -5,7 +5,8 @@
 #   packaging/test-reproducible.sh [ARTEFACT...]      ARTEFACT: deb, web, windows (default: all)
 #
 #   deb       packaging/build-deb.sh    the Debian package
-#   web       tools/web.sh              kelmo.html, kelmo.js, kelmo.wasm, kelmo.data
+#   web       tools/web.sh              kelmo.html, .js, .wasm, .data, the manifest, its icons
+#                                       and the service worker
 #   windows   tools/windows.sh          the zip and the installer
 #
 # Only committed work is built: the copies are clones of HEAD. On a difference it names the
@@ -54,7 +55,7 @@ build() {
         ;;
     web)
         tools/web.sh >/dev/null
-        ls build-web/kelmo.{html,js,wasm,data}
+        ls build-web/kelmo.{html,js,wasm,data,webmanifest} build-web/kelmo-sw.js build-web/icons/*.png
         ;;
     windows)
         tools/windows.sh >/dev/null
