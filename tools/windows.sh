@@ -14,7 +14,7 @@ tools/install-deps.sh --windows >&2
 SOURCE_DATE_EPOCH=$(tools/source-date-epoch.sh)
 export SOURCE_DATE_EPOCH
 
-cmake --preset windows -DKELMO_REPRODUCIBLE=ON >&2
+cmake --preset windows >&2
 cmake --build build-windows -j "${KELMO_JOBS:-$(nproc)}" --target kelmo_windows_packages >&2
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
 echo "build-windows/kelmo-$version-windows-x64.zip"
