@@ -5,6 +5,8 @@
 #   tools/install-deps.sh --package   and building the Debian package (packaging/build-deb.sh)
 #   tools/install-deps.sh --tests     and every test, benchmark and check (tools/test.sh)
 #   tools/install-deps.sh --web       only what building the browser page needs (tools/web.sh)
+#   tools/install-deps.sh --windows   only what the Windows build and its packages need
+#                                     (tools/windows.sh)
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,9 @@ package_tools=(dpkg-dev file)
 # for emscripten's optimiser (npm too, for the browser tests' driver).
 web_packages=(cmake emscripten python3)
 web_commands=()
+# The Windows build: the cross compiler with POSIX threads, GoogleTest's sources for its tests,
+# NSIS for the installer, python3 for the zip.
+windows_packages=(cmake g++-mingw-w64-x86-64-posix googletest nsis python3)
 case "${1:-}" in
 "") ;;
 --package)
@@ -33,9 +38,9 @@ case "${1:-}" in
         lintian appstream desktop-file-utils
         # the browser page and its tests in a headless Chromium
         "${web_packages[@]}" chromium
-        # the Windows build (tools/windows-tests.sh): mingw-w64 with POSIX threads, GoogleTest's
-        # sources, and Wine to run the tests
-        g++-mingw-w64-x86-64-posix googletest wine wine64
+        # the Windows build (tools/windows-tests.sh, tools/windows.sh), and Wine to run its tests
+        # and the installer's
+        "${windows_packages[@]}" wine wine64
     )
     web_commands=(node npm)
     ;;
@@ -43,8 +48,11 @@ case "${1:-}" in
     packages=("${web_packages[@]}")
     web_commands=(node npm)
     ;;
+--windows)
+    packages=("${windows_packages[@]}")
+    ;;
 *)
-    echo "usage: tools/install-deps.sh [--package | --tests | --web]" >&2
+    echo "usage: tools/install-deps.sh [--package | --tests | --web | --windows]" >&2
     exit 2
     ;;
 esac

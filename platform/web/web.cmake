@@ -38,4 +38,9 @@ target_link_options(kelmo PRIVATE
     -sALLOW_MEMORY_GROWTH=1
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=ccall)
+add_custom_command(TARGET kelmo POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DJS=$<TARGET_FILE_DIR:kelmo>/kelmo.js
+            -DDATA=$<TARGET_FILE_DIR:kelmo>/kelmo.data -P ${web_dir}/package_id.cmake
+    VERBATIM)
+# After the page's id is fixed: the service worker's version is the hash of the files as shipped.
 include(${web_dir}/offline.cmake)

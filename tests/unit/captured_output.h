@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kelmo {
@@ -23,8 +24,8 @@ inline std::string written_to(std::FILE* stream) {
     return text;
 }
 
-// Calls write(out, err) with two temporary files (binary on every system, so the bytes are the
-// ones written); what it returns becomes the status.
+#ifdef _WIN32
+// Windows has no streams in memory: temporary files, binary, so the bytes are the ones written.
 template <typename Write> captured_output capture_output(Write&& write) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -36,5 +37,25 @@ template <typename Write> captured_output capture_output(Write&& write) {
     std::fclose(err);
     return result;
 }
+#else
+// Calls write(out, err) with two streams in memory, so that a limit on file sizes (a full disk
+// made by a test) leaves them alone; what it returns becomes the status.
+template <typename Write> captured_output capture_output(Write&& write) {
+    char* out_text = nullptr;
+    char* err_text = nullptr;
+    std::size_t out_size = 0, err_size = 0;
+    std::FILE* out = open_memstream(&out_text, &out_size);
+    std::FILE* err = open_memstream(&err_text, &err_size);
+    captured_output result;
+    result.status = write(out, err);
+    std::fclose(out);
+    std::fclose(err);
+    result.out.assign(out_text, out_size);
+    result.err.assign(err_text, err_size);
+    std::free(out_text);
+    std::free(err_text);
+    return result;
+}
+#endif
 
 } // namespace kelmo

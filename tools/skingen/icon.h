@@ -1,5 +1,5 @@
 // The game's icon (the desktop entry's kelmo.svg: a field under the sky, crops in rows, the
-// farmhouse) as pixel art in the palette, for the web page's manifest.
+// farmhouse) as pixel art in the palette, for the web page's manifest and the Windows programs.
 #pragma once
 
 #include "tools/skingen/canvas.h"

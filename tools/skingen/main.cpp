@@ -1,8 +1,8 @@
-// kelmo-skingen: paints the game's pictures, its glyph atlas and the web page's icons from the
-// sources in this folder.
-//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp,
-//                                ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png and
-//                                ROOT/platform/win32/kelmo.ico
+// kelmo-skingen: paints the game's pictures, its glyph atlas and its icons from the sources in
+// this folder.
+//   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp, the web
+//                                page's ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png
+//                                and the Windows icon ROOT/platform/win32/kelmo.ico
 //   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
