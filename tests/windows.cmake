@@ -53,12 +53,15 @@ set(KELMO_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH
 find_program(KELMO_PYTHON3 python3)
 find_program(KELMO_XVFB Xvfb)
 find_program(KELMO_XDOTOOL xdotool)
-if(NOT KELMO_PYTHON3 OR NOT KELMO_XVFB OR NOT KELMO_XDOTOOL OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    message(STATUS "Windows end-to-end tests left out: python3, Xvfb, xdotool or Wine missing")
+find_program(KELMO_OPENBOX openbox)
+if(NOT KELMO_PYTHON3 OR NOT KELMO_XVFB OR NOT KELMO_XDOTOOL OR NOT KELMO_OPENBOX
+   OR NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "Windows end-to-end tests left out: python3, Xvfb, xdotool, openbox or Wine "
+                   "missing")
     return()
 endif()
 foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
-                 failure_without_audio end_of_session)
+                 failure_without_audio end_of_session window_manager_restore_followed)
     add_test(NAME e2e.windows.${e2e_case}
              COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_windows_e2e.py
                      --kelmo-exe $<TARGET_FILE:kelmo>

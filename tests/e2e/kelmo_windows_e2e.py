@@ -298,6 +298,31 @@ def case_failure_without_audio(args):
         check(code == 1, f"kelmo.exe without an audio device ended with {signal_name(code)}")
 
 
+def case_window_manager_restore_followed(args):
+    """A window manager that takes full-screen away and gives the window another size leaves the
+    game in a window showing the whole picture; F11 then covers the screen again."""
+    with session() as display:
+        display.start_window_manager()
+        with kelmo_exe(args, display) as running:
+            box = wait_for(lambda: display.shown(BOX_TITLE), 30, "the welcome box")[0]
+            display.xdotool("windowactivate", "--sync", box[0], "key", "Return")
+            window = wait_for(lambda: display.shown(WINDOW_TITLE), 15, "the game window")[0][0]
+            full = (0, 0, display.width, display.height)
+            wait_for(lambda: display.geometry(window) == full, 10, "full-screen")
+            display.run("wmctrl", "-r", WINDOW_TITLE, "-b", "remove,fullscreen")
+            display.run("wmctrl", "-r", WINDOW_TITLE, "-e", "0,100,100,900,500")
+            wait_for(lambda: display.geometry(window)[2:] == (900, 500), 10, "the smaller window")
+            settle()
+            placed = Placed(display, window)
+            picture = settled_screen(display, lambda shot: check(
+                shot.share_not_black(*placed.picture_rect()) > 0.5, "no picture in the window"))
+            check(picture.share_not_black(placed.x, placed.y, placed.box.x, placed.height) == 0,
+                  "the bar left of the picture is not black")
+            display.xdotool("windowactivate", "--sync", window, "key", "F11")
+            wait_for(lambda: display.geometry(window) == full, 10, "full-screen after F11")
+            check(running.running(), "kelmo.exe ended")
+
+
 def end_session(args, display, running):
     env = dict(display.env)
     env.update(wine_env(args, running.home))
