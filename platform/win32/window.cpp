@@ -128,17 +128,16 @@ bool start_facility(facility which) {
     case facility::display:
         return win32_face::start_display();
     case facility::keyboard:
+        // Key messages come to every window; a system that refuses the hook (a locked-down
+        // desktop) only leaves the logo keys on.
         if (!win32_face::hook_logo_keys()) {
-            win32_face::say_why("no keyboard (the Windows logo keys cannot be switched off)");
-            return false;
+            OutputDebugStringW(L"kelmo: the Windows logo keys stay on: no keyboard hook\n");
         }
         win32_face::start_pads();
         return true;
     case facility::mouse:
-        if (GetSystemMetrics(SM_MOUSEPRESENT) == 0) {
-            win32_face::say_why("no mouse");
-            return false;
-        }
+        // Windows always has the system pointer and its button messages, as DirectInput's
+        // system mouse always opened, a mouse plugged in or not.
         return true;
     case facility::movie:
         // Nothing is ever played: the facility needs nothing of the machine.
