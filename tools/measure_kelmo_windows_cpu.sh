@@ -6,10 +6,10 @@
 #   tools/measure_kelmo_windows_cpu.sh [KELMO_EXE] [SECONDS] [WIDTHxHEIGHT]
 #
 # KELMO_EXE defaults to build-windows/kelmo.exe, SECONDS to 10, the screen to 1400x1050. Needs
-# Wine, Xvfb, xdotool, xwininfo and python3. The game is recorded (--record), so the frames it
-# ran are counted by the game itself: each stretch's frames are those the recording's final
-# frame number and the clock give, 60 a second when the pacing holds. Wine's prefix is
-# build-windows/wine, its joystick driver off as in the tests.
+# Wine, Xvfb, xdotool, xwininfo and python3. The game records itself (--record), and the
+# recording shows how many frames ran in each whole second; the figures per frame take 60 a
+# second, which the first line confirms. Wine's prefix is build-windows/wine, its joystick
+# driver off as in the tests.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -100,7 +100,6 @@ print(name.replace(" ", "_"), t1 - t0, g1 - g0, w1 - w0, x1 - x0)
 EOF
 }
 
-start_time=$(python3 -c 'import time; print(time.monotonic())')
 measure "main menu"
 # The start button sits at (225, 200) of the picture.
 read -r start_x start_y < <(on_screen 240 215)
@@ -127,14 +126,22 @@ xdotool windowfocus "$game_window" keydown 0
 wait "$kelmo_pid" || true
 kelmo_pid=""
 xdotool keyup 0 || true
-end_time=$(python3 -c 'import time; print(time.monotonic())')
 
-python3 - "$work/run/session.replay" "$work/stretches" "$start_time" "$end_time" "$width" "$height" <<'EOF'
+python3 - "$work/run/session.replay" "$work/stretches" "$width" "$height" <<'EOF'
 import re, sys
-recording, stretches, start, end, width, height = sys.argv[1:7]
-frames = int(re.findall(r"^# frame=(\d+)", open(recording).read(), re.M)[-1])
-rate = frames / (float(end) - float(start) + 2)  # the 2 s before the first stretch
-print(f"screen {width} x {height}, {rate:.1f} frames a second over the whole run")
+recording, stretches, width, height = sys.argv[1:5]
+# The recording says the time of day whenever the farm's clock reads a new second: the frames
+# between two such lines are one second's.
+per_second, count = [], 0
+for line in open(recording).read().splitlines():
+    if line.startswith("clock "):
+        per_second.append(count)
+        count = 0
+    elif re.match(r"frames \d+", line):
+        count += int(line.split()[1])
+whole = per_second[2:]  # the first seconds on the farm may be cut
+print(f"screen {width} x {height}, {min(whole)} to {max(whole)} frames in each of "
+      f"{len(whole)} whole seconds on the farm")
 for line in open(stretches):
     name, wall, game, server, xserver = line.split()
     wall, game, server, xserver = map(float, (wall, game, server, xserver))
