@@ -141,27 +141,7 @@ EOF
 }
 
 echo "screen ${width} x ${height}"
-measure "main menu"
-# The start button sits at (225, 200) of the picture.
-read -r start_x start_y < <(on_screen 240 215)
-xdotool mousemove --sync "$start_x" "$start_y" mousedown 1
-sleep 0.2
-xdotool mouseup 1 mousemove --sync "$quiet_x" "$quiet_y"
-sleep 1
-measure "farm"
-
-# The farmer walks right and back, a second each way, past the house.
-(while true; do
-    xdotool keydown Right; sleep 1; xdotool keyup Right
-    xdotool keydown Left; sleep 1; xdotool keyup Left
-done) &
-walker_pid=$!
-sleep 0.5
-measure "walking"
-kill "$walker_pid" 2>/dev/null || true
-wait "$walker_pid" 2>/dev/null || true
-walker_pid=""
-xdotool keyup Right keyup Left || true
+measure_stretches
 
 xdotool keydown 0
 wait "$kelmo_pid" || true

@@ -100,27 +100,7 @@ print(name.replace(" ", "_"), t1 - t0, g1 - g0, w1 - w0, x1 - x0)
 EOF
 }
 
-measure "main menu"
-# The start button sits at (225, 200) of the picture.
-read -r start_x start_y < <(on_screen 240 215)
-xdotool mousemove --sync "$start_x" "$start_y" mousedown 1
-sleep 0.2
-xdotool mouseup 1 mousemove --sync "$quiet_x" "$quiet_y"
-sleep 1
-measure "farm"
-
-# The farmer walks right and back, a second each way, past the house.
-(while true; do
-    xdotool windowfocus "$game_window" keydown Right; sleep 1; xdotool keyup Right
-    xdotool windowfocus "$game_window" keydown Left; sleep 1; xdotool keyup Left
-done) &
-walker_pid=$!
-sleep 0.5
-measure "walking"
-kill "$walker_pid" 2>/dev/null || true
-wait "$walker_pid" 2>/dev/null || true
-walker_pid=""
-xdotool keyup Right keyup Left || true
+measure_stretches "$game_window"
 
 xdotool windowfocus "$game_window" keydown 0
 wait "$kelmo_pid" || true
