@@ -151,5 +151,19 @@ TEST_F(files, skins_folder_in_working_directory_comes_first) {
     EXPECT_TRUE(fs::equivalent(dir / "skins", dir / found, error)) << found;
 }
 
+// Linux looks in the working folder first, Windows beside the program first.
+TEST(data_folders, are_looked_for_in_the_systems_order) {
+    const std::vector<fs::path> places = data_folder_candidates("skins");
+    ASSERT_GE(places.size(), 2U);
+#ifdef _WIN32
+    EXPECT_EQ(places[0].filename(), "skins");
+    EXPECT_TRUE(places[0].is_absolute()) << places[0];
+    EXPECT_EQ(places[1], fs::path("skins"));
+#else
+    EXPECT_EQ(places[0], fs::path("skins"));
+    EXPECT_TRUE(places[1].is_absolute()) << places[1];
+#endif
+}
+
 } // namespace
 } // namespace kelmo
