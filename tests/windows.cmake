@@ -46,6 +46,15 @@ add_test(NAME windows.kelmo_replay_refuses_shots
 set_tests_properties(windows.kelmo_replay_refuses_shots PROPERTIES
     LABELS unit PASS_REGULAR_EXPRESSION "--shots: this build writes no pictures")
 
+# The programs need no DLL beyond Windows' own: the runtime is linked in.
+find_program(KELMO_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+foreach(program kelmo kelmo-replay)
+    add_test(NAME windows.${program}_imports_only_windows_dlls
+             COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${KELMO_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${program}>
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
+    set_tests_properties(windows.${program}_imports_only_windows_dlls PROPERTIES LABELS unit)
+endforeach()
+
 # kelmo.exe end to end under Wine and Xvfb, checked against the Linux build in
 # KELMO_LINUX_BUILD (its kelmo and kelmo-replay); tools/windows-tests.sh --e2e runs them.
 set(KELMO_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH
