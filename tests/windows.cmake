@@ -7,9 +7,12 @@
 #   - the golden pictures of the replay scripts: kelmo-replay.exe writes no PNG;
 #   - the recording round trips and the hardening runs: the headless game is the same code, and
 #     under Wine they would take many minutes; a recording made by kelmo.exe is checked by the
-#     Linux kelmo-replay in the Windows end-to-end test instead.
+#     Linux kelmo-replay in the Windows end-to-end test instead;
+#   - the SDL face's tests and its end-to-end runs, the browser page's: faces Windows does not
+#     build.
 message(STATUS "Windows build: the replay runner's POSIX tests, the golden pictures, the "
-               "recording and hardening runs are left to the Linux build")
+               "recording and hardening runs, the SDL and browser faces' tests are left to the "
+               "Linux build")
 
 set(kelmo_gtest_source /usr/src/googletest)
 if(NOT EXISTS ${kelmo_gtest_source}/CMakeLists.txt)
