@@ -70,7 +70,9 @@ void key_message(WPARAM virtual_key, LPARAM flags, bool down) {
 BOOL CALLBACK close_message_box(HWND window, LPARAM) {
     wchar_t name[16] = L"";
     if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770") {
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        // Ended at once, not asked to close: the box's loop must not be the one to take the
+        // session's last message (below).
+        EndDialog(window, IDOK);
     }
     return TRUE;
 }
@@ -162,9 +164,12 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         // Requests to close are ignored: the game ends by its own test.
         return 0;
     case WM_QUERYENDSESSION:
-        // The session ends: the game ends through its normal shutdown after this frame.
+        // The session ends: the game ends through its normal shutdown after this frame. From
+        // here on no message is taken any more, so WM_ENDSESSION stays unanswered until the
+        // process has ended: Windows (and Wine) terminate a program as soon as it answers that,
+        // which would cut the shutdown and a recording's last lines.
         face.end_requested = true;
-        EnumThreadWindows(GetCurrentThreadId(), close_message_box, 0);
+        close_message_boxes();
         return TRUE;
     case WM_ENDSESSION:
         if (w != FALSE) {
@@ -202,6 +207,10 @@ void follow_pointer(point at) {
 }
 
 } // namespace
+
+void close_message_boxes() {
+    EnumThreadWindows(GetCurrentThreadId(), close_message_box, 0);
+}
 
 bool register_window_class() {
     WNDCLASSEXW type{};
@@ -244,7 +253,7 @@ void pump_events(input_events& events) {
     win32_face::face_state& face = win32_face::the_face();
     face.sink = &events;
     MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+    while (!face.end_requested && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -90,4 +90,7 @@ bool read_pads(input_events& events);
 // Writes why a facility failed to the console the game was started from and to the debugger.
 void say_why(std::string_view what);
 
+// Closes the message boxes that are up, as their OK would.
+void close_message_boxes();
+
 } // namespace kelmo::win32_face

@@ -85,14 +85,28 @@ void say_why(std::string_view what) {
 
 namespace backend {
 
+namespace {
+
+VOID CALLBACK close_box_when_ending(HWND, UINT, UINT_PTR, DWORD) {
+    if (win32_face::the_face().end_requested) {
+        win32_face::close_message_boxes();
+    }
+}
+
+} // namespace
+
 void show_message(std::string_view title, std::string_view text) {
     // Asked to end already: there is nobody to wait for.
     if (win32_face::the_face().end_requested) {
         return;
     }
+    // The end of the session may come while the box is still being made, before it can be
+    // closed: a timer in its loop closes it as soon as there is one to close.
+    const UINT_PTR watch = SetTimer(nullptr, 0, 50, close_box_when_ending);
     // No icon flag: the box carries only the words and its OK button.
     MessageBoxW(nullptr, win32_face::wide(text).c_str(), win32_face::wide(title).c_str(),
                 MB_OK | MB_SETFOREGROUND);
+    KillTimer(nullptr, watch);
 }
 
 local_time local_time_now() {
