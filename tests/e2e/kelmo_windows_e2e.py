@@ -305,7 +305,16 @@ def case_window_manager_restore_followed(args):
         display.start_window_manager()
         with kelmo_exe(args, display) as running:
             box = wait_for(lambda: display.shown(BOX_TITLE), 30, "the welcome box")[0]
-            display.xdotool("windowactivate", "--sync", box[0], "key", "Return")
+            # The window manager may hand the box the focus only after a first Return went to
+            # nowhere: pressed again until the box is gone.
+            for attempt in range(10):
+                display.xdotool("windowactivate", "--sync", box[0], "key", "Return")
+                try:
+                    wait_for(lambda: not display.shown(BOX_TITLE), 2, "the welcome box to close")
+                    break
+                except Failure:
+                    if attempt == 9:
+                        raise
             window = wait_for(lambda: display.shown(WINDOW_TITLE), 15, "the game window")[0][0]
             full = (0, 0, display.width, display.height)
             wait_for(lambda: display.geometry(window) == full, 10, "full-screen")
