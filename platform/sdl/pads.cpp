@@ -33,9 +33,6 @@ struct open_pad {
     SDL_JoystickID id = -1;
     std::bitset<SDL_CONTROLLER_BUTTON_MAX> held;
     std::array<Sint16, SDL_CONTROLLER_AXIS_MAX> axes{};
-    // Held when the game came back to the foreground: they count again once let go.
-    std::bitset<SDL_CONTROLLER_BUTTON_MAX> held_over;
-    std::bitset<SDL_CONTROLLER_AXIS_MAX> axes_held_over;
 };
 
 struct pads_state {
@@ -58,20 +55,13 @@ float axis_value(SDL_GameControllerAxis axis, Sint16 value) {
     return std::clamp(static_cast<float>(value) / SDL_JOYSTICK_AXIS_MAX, low, 1.0F);
 }
 
-bool at_rest(SDL_GameControllerAxis axis, Sint16 value) {
-    const float v = axis_value(axis, value);
-    return v <= gamepad_dead_zone && v >= -gamepad_dead_zone;
-}
-
 gamepad_reading reading_of(const open_pad& pad) {
     gamepad_reading reading;
-    const auto held = pad.held & ~pad.held_over;
     for (const auto& [sdl_button, button] : buttons) {
-        reading.press(button, held.test(static_cast<std::size_t>(sdl_button)));
+        reading.press(button, pad.held.test(static_cast<std::size_t>(sdl_button)));
     }
     const auto axis = [&pad](SDL_GameControllerAxis which) {
-        const auto at = static_cast<std::size_t>(which);
-        return pad.axes_held_over.test(at) ? 0.0F : axis_value(which, pad.axes[at]);
+        return axis_value(which, pad.axes[static_cast<std::size_t>(which)]);
     };
     reading.left_x = axis(SDL_CONTROLLER_AXIS_LEFTX);
     reading.left_y = axis(SDL_CONTROLLER_AXIS_LEFTY);
@@ -94,15 +84,6 @@ void read_whole(open_pad& pad) {
     }
 }
 
-// Whatever the pad holds now is ignored until it is let go.
-void hold_over(open_pad& pad) {
-    pad.held_over = pad.held;
-    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
-        const auto at = static_cast<std::size_t>(a);
-        pad.axes_held_over.set(at, !at_rest(static_cast<SDL_GameControllerAxis>(a), pad.axes[at]));
-    }
-}
-
 open_pad* find_pad(SDL_JoystickID id) {
     const auto found = std::find_if(pads.open.begin(), pads.open.end(),
                                     [id](const open_pad& pad) { return pad.id == id; });
@@ -121,9 +102,6 @@ void open_pad_at(int device_index) {
     pad.controller = controller;
     pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     read_whole(pad);
-    if (!pads.in_front) {
-        hold_over(pad);
-    }
 }
 
 void close_pad(SDL_JoystickID id) {
@@ -187,20 +165,13 @@ void pad_event(const SDL_Event& event, input_events& events) {
     case SDL_CONTROLLERBUTTONUP:
         if (open_pad* pad = find_pad(event.cbutton.which);
             pad != nullptr && event.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
-            const bool down = event.cbutton.state == SDL_PRESSED;
-            pad->held.set(event.cbutton.button, down);
-            if (!down) {
-                pad->held_over.reset(event.cbutton.button);
-            }
+            pad->held.set(event.cbutton.button, event.cbutton.state == SDL_PRESSED);
         }
         break;
     case SDL_CONTROLLERAXISMOTION:
         if (open_pad* pad = find_pad(event.caxis.which);
             pad != nullptr && event.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
             pad->axes[event.caxis.axis] = event.caxis.value;
-            if (at_rest(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value)) {
-                pad->axes_held_over.reset(event.caxis.axis);
-            }
         }
         break;
     default:
@@ -215,9 +186,7 @@ void pads_in_front(bool in_front, input_events& events) {
     }
     pads.in_front = in_front;
     if (in_front) {
-        for (open_pad& pad : pads.open) {
-            hold_over(pad);
-        }
+        pads.mapping.hold_over_what_is_held();
     }
     hand_over(events);
 }

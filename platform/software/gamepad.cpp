@@ -60,6 +60,22 @@ void gamepads::read(std::span<const gamepad_reading> pads, input_events& events)
         right_x_ = past_dead_zone(first.right_x);
         right_y_ = past_dead_zone(first.right_y);
     }
+    const bool pointer_stick = right_x_ != 0 || right_y_ != 0;
+    if (hold_over_next_read_) {
+        hold_over_next_read_ = false;
+        keys_held_over_ = keys;
+        button_held_over_ = button;
+        pointer_stick_held_over_ = pointer_stick;
+    }
+    keys_held_over_ &= keys;
+    keys &= ~keys_held_over_;
+    button_held_over_ = button_held_over_ && button;
+    button = button && !button_held_over_;
+    pointer_stick_held_over_ = pointer_stick_held_over_ && pointer_stick;
+    if (pointer_stick_held_over_) {
+        right_x_ = 0;
+        right_y_ = 0;
+    }
     events.keys_pressed |= keys & ~events.keys_held_by_pads;
     events.keys_held_by_pads = keys;
     events.left_button_pressed =

@@ -63,7 +63,15 @@ class gamepads {
     // when it moved, so that a face can move the system's pointer along.
     bool move_pointer(input_events& events);
 
+    // Back in the foreground: what the pads hold at the next read counts only once it has been
+    // let go, as a key pressed in another program is never seen.
+    void hold_over_what_is_held() { hold_over_next_read_ = true; }
+
   private:
+    bool hold_over_next_read_ = false;
+    std::bitset<256> keys_held_over_;
+    bool button_held_over_ = false;
+    bool pointer_stick_held_over_ = false;
     float right_x_ = 0;
     float right_y_ = 0;
     // Where the pointer is with the fractions of a pixel that the stick has moved it, and the

@@ -26,11 +26,6 @@ struct slot {
     bool connected = false;
     int wait = 0;
     xinput_gamepad state;
-    // Held when the game came back to the foreground: they count again once let go.
-    std::uint16_t buttons_held_over = 0;
-    bool left_held_over = false;
-    bool right_held_over = false;
-    bool trigger_held_over = false;
 };
 
 struct pads_state {
@@ -44,49 +39,11 @@ struct pads_state {
 
 pads_state pads;
 
-bool stick_at_rest(std::int16_t x, std::int16_t y) {
-    const float dead = gamepad_dead_zone;
-    const float fx = xinput_axis(x), fy = xinput_axis(y);
-    return fx <= dead && fx >= -dead && fy <= dead && fy >= -dead;
-}
-
-bool trigger_at_rest(std::uint8_t value) {
-    return static_cast<float>(value) / 255.0F <= gamepad_dead_zone;
-}
-
-void hold_over(slot& pad) {
-    pad.buttons_held_over = pad.state.buttons;
-    pad.left_held_over = !stick_at_rest(pad.state.thumb_lx, pad.state.thumb_ly);
-    pad.right_held_over = !stick_at_rest(pad.state.thumb_rx, pad.state.thumb_ry);
-    pad.trigger_held_over = !trigger_at_rest(pad.state.right_trigger);
-}
-
-// What counts of the pad now: what it held when the game came back is left out until let go.
-xinput_gamepad counted(slot& pad) {
-    xinput_gamepad now = pad.state;
-    pad.buttons_held_over &= now.buttons;
-    pad.left_held_over = pad.left_held_over && !stick_at_rest(now.thumb_lx, now.thumb_ly);
-    pad.right_held_over = pad.right_held_over && !stick_at_rest(now.thumb_rx, now.thumb_ry);
-    pad.trigger_held_over = pad.trigger_held_over && !trigger_at_rest(now.right_trigger);
-    now.buttons = static_cast<std::uint16_t>(now.buttons & ~pad.buttons_held_over);
-    if (pad.left_held_over) {
-        now.thumb_lx = now.thumb_ly = 0;
-    }
-    if (pad.right_held_over) {
-        now.thumb_rx = now.thumb_ry = 0;
-    }
-    if (pad.trigger_held_over) {
-        now.right_trigger = 0;
-    }
-    return now;
-}
-
 void poll(slot& pad, DWORD index) {
     if (!pad.connected && pad.wait-- > 0) {
         return;
     }
     XINPUT_STATE state{};
-    const bool was_connected = pad.connected;
     pad.connected = pads.get_state(index, &state) == ERROR_SUCCESS;
     if (!pad.connected) {
         pad.wait = empty_slot_wait_frames;
@@ -96,9 +53,6 @@ void poll(slot& pad, DWORD index) {
     const XINPUT_GAMEPAD& g = state.Gamepad;
     pad.state = {g.wButtons, g.bLeftTrigger, g.bRightTrigger, g.sThumbLX,
                  g.sThumbLY, g.sThumbRX,     g.sThumbRY};
-    if (!was_connected && !pads.in_front) {
-        hold_over(pad);
-    }
 }
 
 } // namespace
@@ -127,9 +81,7 @@ void stop_pads() {
 
 void pads_in_front(bool in_front) {
     if (in_front && !pads.in_front) {
-        for (slot& pad : pads.slots) {
-            hold_over(pad);
-        }
+        pads.mapping.hold_over_what_is_held();
     }
     pads.in_front = in_front;
 }
@@ -143,7 +95,7 @@ bool read_pads(input_events& events) {
         slot& pad = pads.slots[index];
         poll(pad, index);
         if (pad.connected && pads.in_front) {
-            pads.readings.push_back(reading_of(counted(pad)));
+            pads.readings.push_back(reading_of(pad.state));
         }
     }
     pads.mapping.read(pads.readings, events);

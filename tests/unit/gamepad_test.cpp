@@ -120,6 +120,29 @@ TEST_F(gamepad_test, nothing_is_seen_in_the_background) {
     EXPECT_EQ(next_frame(), seen{});
 }
 
+TEST_F(gamepad_test, what_is_held_when_coming_back_counts_only_once_let_go) {
+    input_events& input = platform_control::pending_input();
+    input.pointer = {600, 500};
+    gamepad_reading pad = holding(gamepad_reading::south);
+    pad.press(gamepad_reading::right_shoulder, true);
+    pad.left_x = 1;
+    pad.right_x = 1;
+    pads.hold_over_what_is_held();
+    read({pad});
+    EXPECT_EQ(next_frame(), seen{}) << "held since the time away";
+    EXPECT_FALSE(pads.move_pointer(input));
+
+    gamepad_reading west_too = pad;
+    west_too.press(gamepad_reading::west, true);
+    read({west_too});
+    EXPECT_EQ(next_frame(), seen{{key_s}}) << "pressed after coming back";
+
+    read({gamepad_reading{}});
+    read({pad});
+    EXPECT_EQ(next_frame(), (seen{{key_a, key_arrow_right}, true})) << "pressed anew";
+    EXPECT_TRUE(pads.move_pointer(input));
+}
+
 TEST_F(gamepad_test, the_right_stick_moves_the_pointer_by_its_speed_within_the_picture) {
     input_events& input = platform_control::pending_input();
     input.pointer = {600, 500};
