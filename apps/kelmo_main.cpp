@@ -2,7 +2,7 @@
 
 #include "core/startup.h"
 #include "game/frame_loop.h"
-#include "tools/replay/recording.h"
+#include "replay/recording.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 // kelmo-replay: runs the game headless on a script of input, for tests and bug reports.
 #include "platform/headless/control.h"
-#include "tools/replay/player.h"
-#include "tools/replay/recording.h"
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
+#include "replay/player.h"
+#include "replay/recording.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 #include <csignal>
 #include <cstdio>

@@ -16,10 +16,10 @@
 #include "platform/random.h"
 #include "platform/software/scaler.h"
 #include "platform/text.h"
+#include "replay/recording.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 #include "tests/hardening/random_play.h"
-#include "tools/replay/recording.h"
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
 
 #include <benchmark/benchmark.h>
 

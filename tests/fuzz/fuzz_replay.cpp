@@ -4,9 +4,9 @@
 // always the game's own, with the large ones cut down so that start-up stays quick.
 #include "platform/software/bmp.h"
 #include "platform/software/files.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 #include "tests/fuzz/bmp_builder.h"
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Positions, bounds and counters at both ends of the 32-bit range: walking, pushing the
 // field's edges, the plots and the shop stop at the limits instead of wrapping. The sanitizer
 // build turns any signed overflow on the way into a failure.
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A long session of random play must neither fail nor keep taking memory. The game runs in
 // this process, so that its resident memory can be read at every dump of the script.
+#include "replay/runner.h"
+#include "replay/script.h"
 #include "tests/hardening/random_play.h"
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a recording holds, how it is written, and the faults it may meet: a file that cannot be
 // made, a disk that fills up, a recording cut short or spoilt, and kelmo-replay --check.
+#include "replay/recording.h"
 #include "tests/record/runs.h"
-#include "tools/replay/recording.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Random sessions on the headless face, recorded and replayed: the replay of a recording makes
 // the same platform calls and reaches the same state as the session did, frame by frame, and
 // ends with the final state that the recording holds.
+#include "replay/recording.h"
 #include "tests/record/runs.h"
-#include "tools/replay/recording.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/record/runs.h"
 
+#include "replay/runner.h"
 #include "tests/hardening/random_play.h"
-#include "tools/replay/runner.h"
 
 #include <gtest/gtest.h>
 

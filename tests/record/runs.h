@@ -1,9 +1,9 @@
 // Running scripts in this process for the recording tests, with or without a recorder.
 #pragma once
 
+#include "replay/runner.h"
+#include "replay/script.h"
 #include "tests/unit/captured_output.h"
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // Start-up, the end of the frame loop and shutdown, driven through the replay runner in-process.
 #include "platform/headless/control.h"
+#include "replay/runner.h"
+#include "replay/script.h"
 #include "tests/unit/captured_output.h"
-#include "tools/replay/runner.h"
-#include "tools/replay/script.h"
 
 #include <gtest/gtest.h>
 

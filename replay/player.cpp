@@ -1,10 +1,10 @@
-#include "tools/replay/player.h"
+#include "replay/player.h"
 
 #include "core/startup.h"
 #include "game/frame_loop.h"
 #include "game/state_members.h"
 #include "platform/common/control.h"
-#include "tools/replay/recording.h"
+#include "replay/recording.h"
 
 #include <cstring>
 #include <fstream>

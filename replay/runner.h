@@ -1,8 +1,8 @@
 // Runs the game headless on a parsed script: kelmo-replay.
 #pragma once
 
-#include "tools/replay/player.h"
-#include "tools/replay/script.h"
+#include "replay/player.h"
+#include "replay/script.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "tools/replay/recording.h"
+#include "replay/recording.h"
 
 #include "platform/common/control.h"
 #include "platform/input.h"
-#include "tools/replay/player.h"
-#include "tools/replay/script.h"
+#include "replay/player.h"
+#include "replay/script.h"
 
 #include <algorithm>
 #include <bitset>

@@ -2,7 +2,7 @@
 // replay runner on the headless face, and kelmo --play in the real window.
 #pragma once
 
-#include "tools/replay/script.h"
+#include "replay/script.h"
 
 #include <csignal>
 #include <cstdio>
