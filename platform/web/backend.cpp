@@ -1,5 +1,5 @@
 // The browser face: a canvas over the picture's place in the window, the page's key and pointer
-// listeners, window.alert. The game's frames are driven by the page (main.cpp).
+// listeners, window.alert. The game's frames are driven by the page (frame_driver.cpp).
 #include "platform/backend.h"
 
 #include "platform/input.h"
@@ -302,7 +302,7 @@ void pump_events(input_events& events) {
     pads.move_pointer(events);
 }
 
-// The page's animation frames pace the game (main.cpp); a browser page may never block.
+// The page's animation frames pace the game (frame_driver.cpp); a browser page may never block.
 void wait_for_next_frame() {}
 
 void show_message(std::string_view title, std::string_view text) {

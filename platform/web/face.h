@@ -1,4 +1,4 @@
-// What the web face tells the page's frame driver (main.cpp). The game never includes this.
+// What the web face tells the page's frame driver (frame_driver.cpp). The game never includes this.
 #pragma once
 
 namespace kelmo::web {

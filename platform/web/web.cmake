@@ -5,9 +5,14 @@
 add_library(kelmo_face_web OBJECT platform/web/backend.cpp)
 kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/software platform/web)
 
+# The page's callbacks drive the frames: the face's part above the game.
+add_library(kelmo_web_frame_driver OBJECT platform/web/frame_driver.cpp)
+kelmo_layer(kelmo_web_frame_driver SEES platform-api core game apps platform/web)
+
 add_executable(kelmo apps/kelmo_web.cpp)
-kelmo_layer(kelmo SEES platform-api core game platform/web)
+kelmo_layer(kelmo SEES platform-api game apps)
 kelmo_link_game(kelmo PRIVATE kelmo_face_web)
+target_link_libraries(kelmo PRIVATE kelmo_web_frame_driver)
 
 set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)
 # Everything the page preloads, under the names the game reads.
