@@ -28,7 +28,7 @@ struct input_events {
     bool left_button_pressed = false;
     // Where the pointer is, in picture pixels; beyond 0..1399 x 0..1049 on the letterbox bars.
     point pointer{};
-    // The program lost (false) or regained (true) the foreground.
+    // The program lost (false) or regained (true) the foreground; set by switch_foreground.
     std::optional<bool> foreground;
     // The desktop asked the game to end (SIGTERM, Ctrl+C in a terminal). It stays set: the frame
     // loop ends after the frame whose flip saw it, through the game's own shutdown.
@@ -46,6 +46,19 @@ struct input_events {
     void button(bool down) {
         left_button = down;
         left_button_pressed = left_button_pressed || down;
+    }
+
+    // Away, the keyboard and the mouse belong to another program, and their releases go there:
+    // nothing the player held or pressed before stays held for the game. What the pads hold on
+    // coming back counts only once let go (gamepads::read follows `foreground`).
+    void switch_foreground(bool now) {
+        foreground = now;
+        if (!now) {
+            keys_held.reset();
+            keys_pressed.reset();
+            left_button = false;
+            left_button_pressed = false;
+        }
     }
 };
 

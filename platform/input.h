@@ -19,6 +19,10 @@ enum scancode : int {
     key_arrow_right = 205,
     key_arrow_down = 208,
 };
+// Every key the game reads.
+inline constexpr scancode game_keys[] = {
+    key_esc, key_0,        key_w,          key_e,           key_a,
+    key_s,   key_arrow_up, key_arrow_left, key_arrow_right, key_arrow_down};
 inline constexpr int scancode_count = 256;
 inline constexpr int left_mouse_button = 1;
 

@@ -12,6 +12,8 @@ inline constexpr int max_sprite_slots = 64;
 
 inline constexpr int screen_width = 1400;
 inline constexpr int screen_height = 1050;
+// Every speed in the game is counted per frame, so every face runs exactly this many.
+inline constexpr int game_frames_per_second = 60;
 
 struct rgb {
     std::uint8_t r = 0;

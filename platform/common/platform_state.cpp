@@ -113,12 +113,10 @@ void take_window_events() {
         (p.frame_running ? p.focus_after_frame : p.reading.focus_changes).push_back(foreground);
     }
     if (!foreground) {
-        // The mouse goes back to the system with the foreground, and what was pressed before
-        // is not seen after coming back.
+        // Also for a driver that set the foreground without the rule.
+        p.events.switch_foreground(false);
+        p.events.foreground.reset();
         p.left_button_down = false;
-        p.events.left_button.reset();
-        p.events.left_button_pressed = false;
-        p.events.keys_pressed.reset();
     }
     if (!p.screen_open) {
         return;

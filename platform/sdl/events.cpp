@@ -1,11 +1,11 @@
 // The window's events, turned into what the game reads: keys by position, the left button, the
 // pointer in picture pixels, gamepads, the foreground coming and going, and the desktop's
-// request to end.
-// F11 and Alt+Enter switch the window's mode on the way.
+// request to end. The keys that switch the window's mode switch it on the way.
 #include "platform/backend.h"
 #include "platform/key_positions.h"
 #include "platform/sdl/face.h"
 #include "platform/software/letterbox.h"
+#include "platform/software/window_mode.h"
 
 #include <SDL_syswm.h>
 
@@ -81,12 +81,12 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
-        events.foreground = false;
-        sdl_face::pads_in_front(false, events);
+        events.switch_foreground(false);
+        sdl_face::read_pads_again(events);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        events.foreground = true;
-        sdl_face::pads_in_front(true, events);
+        events.switch_foreground(true);
+        sdl_face::read_pads_again(events);
         face.present_whole = true;
         break;
     case SDL_WINDOWEVENT_MOVED:
@@ -115,17 +115,6 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
     }
 }
 
-// F11 and Alt+Enter, keys the game never reads, switch between full-screen and a window.
-bool asks_for_other_mode(const SDL_KeyboardEvent& key) {
-    if (key.repeat != 0) {
-        return false;
-    }
-    const SDL_Scancode code = key.keysym.scancode;
-    return code == SDL_SCANCODE_F11 ||
-           ((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) &&
-            (key.keysym.mod & KMOD_ALT) != 0);
-}
-
 } // namespace
 
 namespace backend {
@@ -138,10 +127,13 @@ void pump_events(input_events& events) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (event.key.keysym.scancode < SDL_NUM_SCANCODES) {
-                events.key(set1_of[event.key.keysym.scancode], event.type == SDL_KEYDOWN);
-            }
-            if (event.type == SDL_KEYDOWN && asks_for_other_mode(event.key)) {
-                sdl_face::toggle_window_mode();
+                const int key = set1_of[event.key.keysym.scancode];
+                events.key(key, event.type == SDL_KEYDOWN);
+                if (event.type == SDL_KEYDOWN &&
+                    switches_window_mode(key, (event.key.keysym.mod & KMOD_ALT) != 0,
+                                         event.key.repeat != 0)) {
+                    sdl_face::toggle_window_mode();
+                }
             }
             break;
         case SDL_MOUSEBUTTONDOWN:

@@ -96,9 +96,8 @@ void stop_pads();
 // A controller event: the pads' state follows it and is handed to the input state at once, so
 // a press let go before the next frame is still seen.
 void pad_event(const SDL_Event& event, input_events& events);
-// The window lost (false) or regained the foreground: away, no pad is seen, and what a pad holds
-// on coming back counts only once let go.
-void pads_in_front(bool in_front, input_events& events);
+// Hands the pads' state over as it is, after the foreground changed.
+void read_pads_again(input_events& events);
 // Once a frame: the first pad's right stick moves the pointer; true when it moved.
 bool move_pointer_by_pads(input_events& events);
 

@@ -37,7 +37,6 @@ struct open_pad {
 
 struct pads_state {
     bool started = false;
-    bool in_front = true;
     // In the order they were opened: the first one drives the farmer and the pointer.
     std::vector<open_pad> open;
     std::vector<gamepad_reading> readings;
@@ -113,13 +112,10 @@ void close_pad(SDL_JoystickID id) {
     }
 }
 
-// Away from the foreground no pad is seen.
 void hand_over(input_events& events) {
     pads.readings.clear();
-    if (pads.in_front) {
-        for (const open_pad& pad : pads.open) {
-            pads.readings.push_back(reading_of(pad));
-        }
+    for (const open_pad& pad : pads.open) {
+        pads.readings.push_back(reading_of(pad));
     }
     pads.mapping.read(pads.readings, events);
 }
@@ -180,15 +176,10 @@ void pad_event(const SDL_Event& event, input_events& events) {
     hand_over(events);
 }
 
-void pads_in_front(bool in_front, input_events& events) {
-    if (!pads.started || in_front == pads.in_front) {
-        return;
+void read_pads_again(input_events& events) {
+    if (pads.started) {
+        hand_over(events);
     }
-    pads.in_front = in_front;
-    if (in_front) {
-        pads.mapping.hold_over_what_is_held();
-    }
-    hand_over(events);
 }
 
 bool move_pointer_by_pads(input_events& events) {

@@ -45,8 +45,6 @@ bool gpu_present() {
     return gpu;
 }
 
-constexpr pixel_rect whole_page{0, 0, screen_width, screen_height};
-
 SDL_Rect to_sdl(const pixel_rect& r) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
@@ -94,9 +92,8 @@ bool present_with_renderer(const std::uint32_t* page, std::span<const pixel_rect
         choose_prescale(box);
         face.present_whole = true;
     }
-    if (face.present_whole) {
-        damage = std::span(&whole_page, 1);
-    } else if (damage.empty()) {
+    damage = damage_to_send(damage, face.present_whole);
+    if (damage.empty()) {
         return true; // the window still shows this page
     }
     for (const pixel_rect& r : damage) {
@@ -174,12 +171,8 @@ bool present_with_surface(const std::uint32_t* page, std::span<const pixel_rect>
     }
     auto* pixels = static_cast<std::uint32_t*>(drawn->pixels);
     const std::ptrdiff_t pitch = drawn->pitch / 4;
-    if (whole) {
-        paint_bars(face.scale, pixels, pitch);
-        damage = std::span(&whole_page, 1);
-    }
     const std::span<const pixel_rect> written =
-        scale_rects(face.scale, page, damage, pixels, pitch);
+        scale_page(face.scale, page, damage, whole, pixels, pitch);
     if (SDL_MUSTLOCK(drawn)) {
         SDL_UnlockSurface(drawn);
     }

@@ -2,7 +2,7 @@
 // asks for one (F11, Alt+Enter), the picture letterboxed inside either.
 #include "platform/backend.h"
 #include "platform/sdl/face.h"
-#include "platform/software/letterbox.h"
+#include "platform/software/window_mode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,14 +112,14 @@ bool enter_full_screen() {
     return SDL_SetWindowFullscreen(face.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
-// The largest window that fits 80 % of the display at the picture's aspect, in its middle.
+// In the middle of the display the window is on.
 void enter_window() {
     const SDL_Rect bounds = display_bounds();
     SDL_SetWindowFullscreen(face.window, 0);
-    const letterbox fit = fit_picture(bounds.w * 4 / 5, bounds.h * 4 / 5);
-    SDL_SetWindowSize(face.window, fit.width, fit.height);
-    SDL_SetWindowPosition(face.window, bounds.x + (bounds.w - fit.width) / 2,
-                          bounds.y + (bounds.h - fit.height) / 2);
+    const letterbox inside = window_inside(bounds.w, bounds.h);
+    SDL_SetWindowSize(face.window, inside.width, inside.height);
+    SDL_SetWindowPosition(face.window, centred(bounds.x, bounds.w, inside.width),
+                          centred(bounds.y, bounds.h, inside.height));
     SDL_GetWindowPosition(face.window, &face.window_at.x, &face.window_at.y);
     face.pointer_stale = true;
 }

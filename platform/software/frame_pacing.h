@@ -8,13 +8,14 @@
 // tried without a display.
 #pragma once
 
+#include "platform/types.h"
+
 #include <cstdint>
 
 namespace kelmo::pacing {
 
 inline constexpr std::int64_t second_ns = 1'000'000'000;
-inline constexpr int game_rate = 60;
-inline constexpr std::int64_t game_frame_ns = second_ns / game_rate;
+inline constexpr std::int64_t game_frame_ns = second_ns / game_frames_per_second;
 
 struct plan {
     // 0: paced by the clock, presents go out at once. Else each frame stays on the screen for
@@ -28,10 +29,11 @@ struct plan {
 // `refresh_hz` as the display reports it (0 or less: unknown); `vsync_available`: the presenter
 // can wait for the refresh.
 constexpr plan choose_plan(int refresh_hz, bool vsync_available) {
-    if (!vsync_available || refresh_hz < game_rate || refresh_hz % game_rate != 0) {
+    if (!vsync_available || refresh_hz < game_frames_per_second ||
+        refresh_hz % game_frames_per_second != 0) {
         return {};
     }
-    return {refresh_hz / game_rate, second_ns / refresh_hz};
+    return {refresh_hz / game_frames_per_second, second_ns / refresh_hz};
 }
 
 class frame_pacer {

@@ -35,7 +35,21 @@ float past_dead_zone(float value) {
 
 } // namespace
 
+int gamepad_key(gamepad_reading::button which) {
+    for (const auto& [pad_button, key] : button_keys) {
+        if (pad_button == which) {
+            return key;
+        }
+    }
+    return 0;
+}
+
 void gamepads::read(std::span<const gamepad_reading> pads, input_events& events) {
+    const bool back_in_front = events.foreground && *events.foreground && !in_front_;
+    in_front_ = events.foreground.value_or(in_front_);
+    if (!in_front_) {
+        pads = {};
+    }
     std::bitset<256> keys;
     bool button = false;
     for (const gamepad_reading& pad : pads) {
@@ -61,8 +75,7 @@ void gamepads::read(std::span<const gamepad_reading> pads, input_events& events)
         right_y_ = past_dead_zone(first.right_y);
     }
     const bool pointer_stick = right_x_ != 0 || right_y_ != 0;
-    if (hold_over_next_read_) {
-        hold_over_next_read_ = false;
+    if (back_in_front) {
         keys_held_over_ = keys;
         button_held_over_ = button;
         pointer_stick_held_over_ = pointer_stick;
@@ -92,7 +105,7 @@ bool gamepads::move_pointer(input_events& events) {
         pointer_x_ = static_cast<float>(events.pointer.x);
         pointer_y_ = static_cast<float>(events.pointer.y);
     }
-    constexpr float per_frame = gamepad_pointer_speed / gamepad_frames_per_second;
+    constexpr float per_frame = gamepad_pointer_speed / game_frames_per_second;
     pointer_x_ = std::clamp(pointer_x_ + right_x_ * per_frame, 0.0F, float{screen_width - 1});
     pointer_y_ = std::clamp(pointer_y_ + right_y_ * per_frame, 0.0F, float{screen_height - 1});
     const point moved{static_cast<std::int32_t>(std::lround(pointer_x_)),

@@ -49,26 +49,25 @@ struct gamepad_reading {
 inline constexpr float gamepad_dead_zone = 0.25F;
 // Picture pixels a second that the pointer moves with the right stick pushed all the way.
 inline constexpr float gamepad_pointer_speed = 1400;
-// The game's frames a second, which the pointer's speed is counted in.
-inline constexpr int gamepad_frames_per_second = 60;
+
+// The key a button holds; 0 for the right shoulder button, which is the left mouse button.
+int gamepad_key(gamepad_reading::button which);
 
 class gamepads {
   public:
     // The pads as they are now (the first one first; none when all are gone), after any change
     // the face sees: every key or button that goes down counts as pressed, so a press let go
-    // before the next frame is still seen by it.
+    // before the next frame is still seen by it. The foreground, as the face last switched it in
+    // `events`, decides the rest: away, no pad is seen; back, what the pads hold counts only
+    // once it has been let go, as a key pressed in another program is never seen.
     void read(std::span<const gamepad_reading> pads, input_events& events);
 
     // Once a frame: moves the pointer by the first pad's right stick, within the picture. True
     // when it moved, so that a face can move the system's pointer along.
     bool move_pointer(input_events& events);
 
-    // Back in the foreground: what the pads hold at the next read counts only once it has been
-    // let go, as a key pressed in another program is never seen.
-    void hold_over_what_is_held() { hold_over_next_read_ = true; }
-
   private:
-    bool hold_over_next_read_ = false;
+    bool in_front_ = true;
     std::bitset<256> keys_held_over_;
     bool button_held_over_ = false;
     bool pointer_stick_held_over_ = false;

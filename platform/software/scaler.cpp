@@ -356,4 +356,18 @@ void paint_bars(const prepared_scale& scale, std::uint32_t* target, std::ptrdiff
     fill(target, pitch, box_right, box.y, scale.window_width, box_bottom);
 }
 
+std::span<const pixel_rect> damage_to_send(std::span<const pixel_rect> damage, bool whole) {
+    static constexpr pixel_rect whole_page[] = {{0, 0, screen_width, screen_height}};
+    return whole ? std::span<const pixel_rect>(whole_page) : damage;
+}
+
+std::span<const pixel_rect> scale_page(prepared_scale& scale, const std::uint32_t* page,
+                                       std::span<const pixel_rect> damage, bool whole,
+                                       std::uint32_t* target, std::ptrdiff_t pitch) {
+    if (whole) {
+        paint_bars(scale, target, pitch);
+    }
+    return scale_rects(scale, page, damage_to_send(damage, whole), target, pitch);
+}
+
 } // namespace kelmo

@@ -67,4 +67,14 @@ std::span<const pixel_rect> scale_rects(prepared_scale& scale, const std::uint32
 // Paints black the window pixels outside the box.
 void paint_bars(const prepared_scale& scale, std::uint32_t* target, std::ptrdiff_t pitch);
 
+// What a present sends: the whole page when the window lost what it showed (first frame, new
+// size, focus back), else the rectangles that changed; none when the window still shows it.
+std::span<const pixel_rect> damage_to_send(std::span<const pixel_rect> damage, bool whole);
+
+// One present into the window's pixels: when `whole`, the black bars and the whole picture,
+// else what changed. Returns the window rectangles written, as scale_rects does.
+std::span<const pixel_rect> scale_page(prepared_scale& scale, const std::uint32_t* page,
+                                       std::span<const pixel_rect> damage, bool whole,
+                                       std::uint32_t* target, std::ptrdiff_t pitch);
+
 } // namespace kelmo

@@ -10,6 +10,7 @@
 #include "platform/web/page.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -41,7 +42,7 @@ struct web_input {
     std::int32_t pointer_moved; // the mouse or a finger moved it, or the canvas moved under it
     std::int32_t left_button;   // -1 no change, 0 released, 1 pressed
     std::int32_t left_pressed;  // the button went down since the last take
-    std::int32_t foreground;    // -1 no change, 0 switched away, 1 back
+    std::int32_t foreground;    // -1 no change, 0 switched away, 1 back, 2 away and back again
     std::int32_t pad_count;     // the first drives the game
     web_pad pads[most_pads];
 };
@@ -73,12 +74,20 @@ gamepad_reading reading_of(const web_pad& pad, std::uint32_t buttons) {
 }
 
 gamepads pads;
+// The keys the page said were held at the last take. The page tells what is held, the input
+// state wants the changes: a key whose release went to another tab stays up until pressed anew.
+std::bitset<256> page_held;
+
+// The on-screen controls are laid out as a pad's buttons, and hold the keys the pad's do.
+constexpr std::pair<const char*, gamepad_reading::button> control_places[] = {
+    {"up", gamepad_reading::dpad_up},     {"down", gamepad_reading::dpad_down},
+    {"left", gamepad_reading::dpad_left}, {"right", gamepad_reading::dpad_right},
+    {"north", gamepad_reading::north},    {"west", gamepad_reading::west},
+    {"east", gamepad_reading::east},      {"south", gamepad_reading::south},
+    {"menu", gamepad_reading::start},
+};
 
 // The keys whose browser defaults (scrolling, find as you type) the game keeps to itself.
-constexpr int game_keys[] = {key_esc,         key_0,         key_w,        key_e,
-                             key_a,           key_s,         key_arrow_up, key_arrow_left,
-                             key_arrow_right, key_arrow_down};
-
 bool is_game_key(int set1) {
     for (const int key : game_keys) {
         if (key == set1) {
@@ -178,9 +187,17 @@ bool start_facility(facility which) {
     case facility::display:
         return kelmo_page_start_display() != 0;
     case facility::keyboard:
+        page_held.reset();
         for (const key_position& key : key_positions) {
             if (!key.code.empty()) {
                 kelmo_page_add_key(std::string(key.code).c_str(), key.set1, is_game_key(key.set1));
+            }
+        }
+        for (const auto& [place, button] : control_places) {
+            for (const key_position& key : key_positions) {
+                if (key.set1 == gamepad_key(button)) {
+                    kelmo_page_set_control(place, std::string(key.code).c_str());
+                }
             }
         }
         return kelmo_page_start_keyboard() != 0;
@@ -234,11 +251,7 @@ void take_window_back() {
 
 void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     follow_area();
-    const pixel_rect whole_page[] = {{0, 0, screen_width, screen_height}};
-    if (whole_page_due) {
-        whole_page_due = false;
-        damage = whole_page;
-    }
+    damage = damage_to_send(damage, std::exchange(whole_page_due, false));
     // An empty list is a frame with nothing new to show.
     if (layout.holds_page) {
         for (pixel_rect rect : damage) {
@@ -264,12 +277,15 @@ void pump_events(input_events& events) {
     kelmo_page_take_input(&seen);
     // A press let go again before this take is seen first, then what is held now.
     for (int code = 0; code < 256; ++code) {
-        if (seen.keys_pressed[code] != 0) {
+        const bool pressed = seen.keys_pressed[code] != 0;
+        const bool held = seen.keys_held[code] != 0;
+        if (pressed) {
             events.key(code, true);
         }
-    }
-    for (int code = 0; code < 256; ++code) {
-        events.key(code, seen.keys_held[code] != 0);
+        if (pressed || held != page_held.test(std::size_t(code))) {
+            events.key(code, held);
+        }
+        page_held.set(std::size_t(code), held);
     }
     if (seen.pointer_moved != 0) {
         events.pointer = {picture_coordinate(seen.pointer_x), picture_coordinate(seen.pointer_y)};
@@ -280,8 +296,14 @@ void pump_events(input_events& events) {
     if (seen.left_button >= 0) {
         events.button(seen.left_button == 1);
     }
-    if (seen.foreground >= 0) {
-        events.foreground = seen.foreground == 1;
+    // A hidden page runs no frames, so the time away often begins and ends between two takes:
+    // the input state and the pads see it all the same.
+    if (seen.foreground == 0 || seen.foreground == 2) {
+        events.switch_foreground(false);
+        pads.read({}, events);
+    }
+    if (seen.foreground >= 1) {
+        events.switch_foreground(true);
     }
 
     const int count = std::clamp(seen.pad_count, 0, most_pads);

@@ -3,6 +3,8 @@
 // frame and a 30 Hz display two per animation frame.
 #pragma once
 
+#include "platform/types.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace kelmo::web {
 
 class frame_pacer {
   public:
-    static constexpr double frame_ms = 1000.0 / 60.0;
+    static constexpr double frame_ms = 1000.0 / game_frames_per_second;
     static constexpr int most_per_callback = 2;
 
     // How many game frames to run in the animation frame stamped `now_ms`.

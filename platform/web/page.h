@@ -8,6 +8,8 @@ extern "C" {
 int kelmo_page_start_display();
 void kelmo_page_stop_display();
 void kelmo_page_add_key(const char* code, int set1, int game_key);
+// The on-screen control at a pad's `place` holds the key `code` (KeyboardEvent.code).
+void kelmo_page_set_control(const char* place, const char* code);
 int kelmo_page_start_keyboard();
 int kelmo_page_start_mouse();
 void kelmo_page_stop_keyboard();

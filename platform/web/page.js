@@ -28,7 +28,7 @@ mergeInto(LibraryManager.library, {
     leftEvent: -1, // the left button's last change since the last take: -1 none, 0 up, 1 down
     blurred: false,
     hidden: false,
-    foregroundEvent: -1, // -1 no change, 0 switched away, 1 back
+    foregroundEvent: -1, // -1 no change, 0 switched away, 1 back, 2 away and back again
     audio: null,
     placed: null, // the canvas's place in the picture's area, device pixels: {left, top, width, height}
     area: {left: 0, top: 0}, // where the picture's area lies in the window, device pixels
@@ -59,22 +59,17 @@ mergeInto(LibraryManager.library, {
       if (isAway === wasAway) {
         return;
       }
-      kelmoPage.foregroundEvent = isAway ? 0 : 1;
+      kelmoPage.foregroundEvent = isAway ? 0 : kelmoPage.foregroundEvent === 0 ? 2 : 1;
       if (isAway) {
-        // The key and button releases happen elsewhere and are never reported here.
-        if (kelmoPage.held) {
-          kelmoPage.held.fill(0);
-          kelmoPage.fingerHeld.fill(0);
-        }
-        // Fingers still down stay ignored until they are lifted.
+        // What the game sees of the time away is the game's rule; the page only forgets the
+        // fingers and the button, whose lifting happens elsewhere, so that the next touch or
+        // press counts.
         if (kelmoPage.fingers) {
+          kelmoPage.fingerHeld.fill(0);
           kelmoPage.fingers.clear();
         }
         kelmoPage.pointerFinger = null;
-        if (kelmoPage.leftDown) {
-          kelmoPage.leftDown = false;
-          kelmoPage.leftEvent = 0;
-        }
+        kelmoPage.leftDown = false;
       }
     },
 
@@ -96,7 +91,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // The on-screen controls' unit in CSS pixels, the side of a direction or action button:
-    // never below 48 (about 9 mm), larger on larger screens.
+    // never below 50 (about 9 mm), larger on larger screens.
     controlUnit: function () {
       const shorter = Math.min(window.innerWidth, window.innerHeight);
       return Math.max(50, Math.min(60, Math.floor(shorter / 7.6)));
@@ -178,9 +173,10 @@ mergeInto(LibraryManager.library, {
         const box = dpad.getBoundingClientRect();
         const column = Math.floor(3 * (x - box.left) / box.width);
         const row = Math.floor(3 * (y - box.top) / box.height);
-        const held = [column === 0 && 'ArrowLeft', column === 2 && 'ArrowRight',
-                      row === 0 && 'ArrowUp', row === 2 && 'ArrowDown'];
-        return held.filter((code) => code).map((code) => kelmoPage.set1Of.get(code));
+        const held = [column === 0 && 'left', column === 2 && 'right', row === 0 && 'up',
+                      row === 2 && 'down'];
+        return held.filter((place) => place).map((place) => kelmoPage.set1Of.get(
+            dpad.querySelector(`[data-place="${place}"]`).dataset.key));
       }
       const control = element && element.closest('#controls [data-key]');
       return control ? [kelmoPage.set1Of.get(control.dataset.key)] : null;
@@ -312,6 +308,14 @@ mergeInto(LibraryManager.library, {
     kelmoPage.set1Of.set(UTF8ToString(code), set1);
     if (gameKey) {
       kelmoPage.gameKeys.add(set1);
+    }
+  },
+
+  // The controls name a pad's places; the game tells which key each holds.
+  kelmo_page_set_control: function (place, code) {
+    const selector = `#controls [data-place="${UTF8ToString(place)}"]`;
+    for (const control of document.querySelectorAll(selector)) {
+      control.dataset.key = UTF8ToString(code);
     }
   },
 

@@ -1,8 +1,9 @@
 // The window's messages, turned into what the game reads: keys by position, the left button, the
-// pointer in picture pixels, the foreground coming and going, and the end of the session. F11
-// and Alt+Enter switch the window's mode on the way; requests to close are ignored.
+// pointer in picture pixels, the foreground coming and going, and the end of the session. The
+// keys that switch the window's mode switch it on the way; requests to close are ignored.
 #include "platform/backend.h"
 #include "platform/software/letterbox.h"
+#include "platform/software/window_mode.h"
 #include "platform/win32/face.h"
 #include "platform/win32/scan_codes.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace kelmo {
 
@@ -19,10 +21,15 @@ namespace {
 
 constexpr wchar_t class_name[] = L"DerKelmo";
 
-input_events& events_sink() {
-    static input_events early;
+// Input that comes while no pump runs (a message box's own loop dispatches our window's queued
+// messages too) is kept, and handed over at the start of the next pump as if it came then.
+bool kept_for_next_pump(UINT message, WPARAM w, LPARAM l) {
     face_state& face = the_face();
-    return face.sink != nullptr ? *face.sink : early;
+    if (face.sink != nullptr) {
+        return false;
+    }
+    face.early_input.push_back({message, w, l});
+    return true;
 }
 
 // A window pixel in picture pixels, by the letterbox the picture is shown in. Points on the
@@ -37,18 +44,15 @@ point window_to_picture(LPARAM at) {
 void foreground_changed(bool now) {
     face_state& face = the_face();
     face.in_foreground = now;
-    face.foreground_pending = now;
-    pads_in_front(now);
+    if (face.sink != nullptr) {
+        face.sink->switch_foreground(now);
+    } else {
+        face.foreground_pending = now;
+    }
     if (now) {
         face.present_whole = true;
-    } else {
-        // The releases go to the program in front now; nothing stays held for us.
-        input_events& events = events_sink();
-        events.keys_held.reset();
-        if (GetCapture() == face.window) {
-            ReleaseCapture();
-        }
-        events.button(false);
+    } else if (GetCapture() == face.window) {
+        ReleaseCapture();
     }
 }
 
@@ -58,10 +62,10 @@ void key_message(WPARAM virtual_key, LPARAM flags, bool down) {
     const bool made_up = ((bits >> 16) & 0xFF) == 0;
     const UINT made =
         made_up ? MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC_EX) : 0;
-    events_sink().key(game_key_code(static_cast<unsigned>(virtual_key), bits, made), down);
+    const int key = game_key_code(static_cast<unsigned>(virtual_key), bits, made);
+    the_face().sink->key(key, down);
     const bool alt = (flags & (LPARAM{1} << 29)) != 0;
-    // F11 and Alt+Enter, keys the game never reads, switch between full-screen and a window.
-    if (down && !repeated && (virtual_key == VK_F11 || (virtual_key == VK_RETURN && alt))) {
+    if (down && switches_window_mode(key, alt, repeated)) {
         toggle_window_mode();
     }
 }
@@ -84,6 +88,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
+        if (kept_for_next_pump(message, w, l)) {
+            return 0;
+        }
         // Not passed on: Alt alone would open the window menu's modal loop and stop the frames,
         // and Alt+F4 would ask to close.
         key_message(w, l, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
@@ -93,8 +100,11 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: {
+        if (kept_for_next_pump(message, w, l)) {
+            return 0;
+        }
         const bool down = message == WM_LBUTTONDOWN;
-        input_events& events = events_sink();
+        input_events& events = *face.sink;
         events.pointer = window_to_picture(l);
         events.button(down);
         // The release is ours even when it happens outside the window.
@@ -106,7 +116,9 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 0;
     }
     case WM_MOUSEMOVE:
-        events_sink().pointer = window_to_picture(l);
+        if (!kept_for_next_pump(message, w, l)) {
+            face.sink->pointer = window_to_picture(l);
+        }
         return 0;
     case WM_SETCURSOR:
         if (LOWORD(l) == HTCLIENT) {
@@ -252,6 +264,13 @@ namespace backend {
 void pump_events(input_events& events) {
     win32_face::face_state& face = win32_face::the_face();
     face.sink = &events;
+    if (face.foreground_pending) {
+        events.switch_foreground(*face.foreground_pending);
+        face.foreground_pending.reset();
+    }
+    for (const auto& early : std::exchange(face.early_input, {})) {
+        win32_face::window_procedure(face.window, early.message, early.w, early.l);
+    }
     MSG message{};
     while (!face.end_requested && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
         TranslateMessage(&message);
@@ -260,10 +279,6 @@ void pump_events(input_events& events) {
     face.sink = nullptr;
     if (win32_face::read_pads(events)) {
         win32_face::follow_pointer(events.pointer);
-    }
-    if (face.foreground_pending) {
-        events.foreground = *face.foreground_pending;
-        face.foreground_pending.reset();
     }
     if (face.end_requested) {
         events.end_requested = true;

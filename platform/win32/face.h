@@ -17,6 +17,12 @@
 
 namespace kelmo::win32_face {
 
+struct early_message {
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+};
+
 struct face_state {
     HWND window = nullptr;
     bool window_shown = false;
@@ -43,9 +49,10 @@ struct face_state {
     std::int64_t counts_per_second = 1;
     pacing::frame_pacer pacer;
 
-    // Input that arrived while no pump was running (inside a message box, while the window was
-    // shown or restyled): handed over at the next pump.
+    // Where the window's input goes while a pump runs. What arrives while none runs (inside a
+    // message box, while the window is shown or restyled) is kept and handed over at the next.
     input_events* sink = nullptr;
+    std::vector<early_message> early_input;
     std::optional<bool> foreground_pending;
     bool in_foreground = false;
     bool end_requested = false;
@@ -82,7 +89,6 @@ void unhook_logo_keys();
 // Gamepads through XInput (pads.cpp), started beside the keyboard.
 void start_pads();
 void stop_pads();
-void pads_in_front(bool in_front);
 // Hands the pads' state to the input state, once a frame; true when their stick moved the
 // pointer.
 bool read_pads(input_events& events);

@@ -31,7 +31,6 @@ struct slot {
 struct pads_state {
     HMODULE library = nullptr;
     get_state_fn get_state = nullptr;
-    bool in_front = true;
     std::array<slot, slot_count> slots;
     std::vector<gamepad_reading> readings;
     gamepads mapping;
@@ -79,13 +78,6 @@ void stop_pads() {
     pads = pads_state{};
 }
 
-void pads_in_front(bool in_front) {
-    if (in_front && !pads.in_front) {
-        pads.mapping.hold_over_what_is_held();
-    }
-    pads.in_front = in_front;
-}
-
 bool read_pads(input_events& events) {
     if (pads.get_state == nullptr) {
         return false;
@@ -94,7 +86,7 @@ bool read_pads(input_events& events) {
     for (DWORD index = 0; index < slot_count; ++index) {
         slot& pad = pads.slots[index];
         poll(pad, index);
-        if (pad.connected && pads.in_front) {
+        if (pad.connected) {
             pads.readings.push_back(reading_of(pad.state));
         }
     }

@@ -9,8 +9,6 @@ namespace win32_face {
 
 namespace {
 
-constexpr pixel_rect whole_page{0, 0, screen_width, screen_height};
-
 // A top-down 32-bit DIB section of the window's inside, whose pixels are 0x00RRGGBB as the
 // scaler writes them.
 bool make_picture(int width, int height) {
@@ -100,12 +98,8 @@ void present(const std::uint32_t* page, std::span<const pixel_rect> damage) {
     const std::ptrdiff_t pitch = face.scale.window_width;
     // GDI may still be reading the pixels for the last BitBlt.
     GdiFlush();
-    if (whole) {
-        paint_bars(face.scale, face.picture_pixels, pitch);
-        damage = std::span(&win32_face::whole_page, 1);
-    }
     const std::span<const pixel_rect> written =
-        scale_rects(face.scale, page, damage, face.picture_pixels, pitch);
+        scale_page(face.scale, page, damage, whole, face.picture_pixels, pitch);
     if (whole) {
         win32_face::put_picture(RECT{0, 0, face.scale.window_width, face.scale.window_height});
     } else {

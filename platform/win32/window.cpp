@@ -2,7 +2,7 @@
 // starts on, or a window of any size when the player asks for one (F11, Alt+Enter), the picture
 // letterboxed inside either.
 #include "platform/backend.h"
-#include "platform/software/letterbox.h"
+#include "platform/software/window_mode.h"
 #include "platform/win32/face.h"
 
 #include <mmsystem.h>
@@ -43,19 +43,18 @@ void enter_full_screen() {
     place_window(full_screen_style, monitor_area(false));
 }
 
-// The largest window whose inside fits 80 % of the monitor's work area at the picture's aspect,
-// in its middle.
+// In the middle of the monitor's work area, the frame around the inside.
 void enter_window() {
     const RECT work = monitor_area(true);
     const int work_width = work.right - work.left;
     const int work_height = work.bottom - work.top;
-    const letterbox fit = fit_picture(work_width * 4 / 5, work_height * 4 / 5);
-    RECT outside{0, 0, fit.width, fit.height};
+    const letterbox inside = window_inside(work_width, work_height);
+    RECT outside{0, 0, inside.width, inside.height};
     AdjustWindowRectEx(&outside, window_style, FALSE, 0);
     const int width = outside.right - outside.left;
     const int height = outside.bottom - outside.top;
-    const int left = work.left + (work_width - width) / 2;
-    const int top = work.top + (work_height - height) / 2;
+    const int left = centred(work.left, work_width, width);
+    const int top = centred(work.top, work_height, height);
     place_window(window_style, RECT{left, top, left + width, top + height});
 }
 

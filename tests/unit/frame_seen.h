@@ -4,7 +4,6 @@
 
 #include "platform/input.h"
 
-#include <array>
 #include <ostream>
 #include <set>
 
@@ -26,9 +25,6 @@ inline std::ostream& operator<<(std::ostream& out, const seen& frame) {
 
 // Takes the frame's snapshots, as the frame loop does, and reads every key the game knows.
 inline seen take_snapshot() {
-    constexpr std::array<int, 9> game_keys{key_esc,        key_w,           key_e,
-                                           key_a,          key_s,           key_arrow_up,
-                                           key_arrow_left, key_arrow_right, key_arrow_down};
     poll_keyboard();
     poll_mouse();
     seen frame;

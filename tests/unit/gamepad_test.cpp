@@ -127,9 +127,16 @@ TEST_F(gamepad_test, what_is_held_when_coming_back_counts_only_once_let_go) {
     pad.press(gamepad_reading::right_shoulder, true);
     pad.left_x = 1;
     pad.right_x = 1;
-    pads.hold_over_what_is_held();
+    input.switch_foreground(false);
     read({pad});
+    platform_control::take_window_events();
+    EXPECT_EQ(next_frame(), seen{}) << "away";
+    input.switch_foreground(true);
+    read({pad});
+    platform_control::take_window_events();
     EXPECT_EQ(next_frame(), seen{}) << "held since the time away";
+    read({pad});
+    EXPECT_EQ(next_frame(), seen{}) << "still held since the time away";
     EXPECT_FALSE(pads.move_pointer(input));
 
     gamepad_reading west_too = pad;

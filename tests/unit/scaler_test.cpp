@@ -48,10 +48,10 @@ void paint_blocks(page& p, const pixel_rect& r, std::mt19937& random) {
     }
 }
 
+// A present to a window that lost what it showed: told of no change, it still covers it all.
 window present_whole(prepared_scale& scale, const page& p) {
     window shown(scale.window_width, scale.window_height);
-    scale_rects(scale, p.data(), std::span(&whole_page, 1), shown.pixels.data(), shown.width);
-    paint_bars(scale, shown.pixels.data(), shown.width);
+    scale_page(scale, p.data(), {}, true, shown.pixels.data(), shown.width);
     return shown;
 }
 
@@ -92,7 +92,7 @@ TEST_P(scaled_damage, matches_a_whole_present_pixel_for_pixel) {
             p[std::size_t(525) * screen_width + 700] ^= 0xFFFFFF;
         }
         const std::span<const pixel_rect> written =
-            scale_rects(scale, p.data(), damage, kept.pixels.data(), kept.width);
+            scale_page(scale, p.data(), damage, false, kept.pixels.data(), kept.width);
         for (const pixel_rect& w : written) {
             ASSERT_TRUE(w.left >= scale.box.x && w.top >= scale.box.y &&
                         w.right <= scale.box.x + scale.box.width &&
@@ -271,6 +271,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<sharp_case>& param) {
         return std::string(param.param.picture) + "_" + std::to_string(param.param.window_width);
     });
+
+TEST(scaled_page, a_page_with_nothing_new_writes_nothing) {
+    prepared_scale scale = prepare_scale(1000, 700);
+    page p(std::size_t(screen_width) * screen_height, 1);
+    window shown(scale.window_width, scale.window_height);
+    EXPECT_TRUE(scale_page(scale, p.data(), {}, false, shown.pixels.data(), shown.width).empty());
+    EXPECT_EQ(std::count(shown.pixels.begin(), shown.pixels.end(), untouched),
+              std::ptrdiff_t(shown.pixels.size()));
+}
 
 TEST(scaled_page, a_window_of_no_size_gets_nothing) {
     prepared_scale scale = prepare_scale(0, 0);

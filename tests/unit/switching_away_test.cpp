@@ -8,6 +8,7 @@
 #include "platform/headless/control.h"
 #include "platform/input.h"
 #include "platform/types.h"
+#include "tests/unit/frame_seen.h"
 #include "tests/unit/headless_game.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,56 @@ TEST(switching_away, a_button_let_go_in_the_other_program_is_up_on_return) {
     }
     EXPECT_EQ(state.inventory.water, 11) << "nothing bought after coming back";
     EXPECT_EQ(state.inventory.gold, 5);
+}
+
+// Whatever was held or pressed when the window went, and however soon it comes back, the game
+// sees none of it after: the releases went to the other program.
+TEST(switching_away, nothing_held_or_pressed_before_is_seen_after) {
+    struct way_back {
+        const char* name;
+        // Away and back before the next frame, as a page hidden between two frames is.
+        bool within_one_pump;
+        // A driver that sets the foreground itself rather than through the face's rule.
+        bool set_directly;
+    };
+    const way_back ways[] = {
+        {"at a later frame", false, false},
+        {"before the next frame", true, false},
+        {"set by a driver", false, true},
+    };
+    for (const way_back& way : ways) {
+        SCOPED_TRACE(way.name);
+        started();
+        input_events& input = platform_control::pending_input();
+        input.key(key_arrow_right, true);
+        input.key(key_a, true);
+        input.key(key_a, false);
+        input.button(true);
+        ASSERT_EQ(take_snapshot(), (seen{{key_arrow_right, key_a}, true}));
+        input.key(key_s, true);
+        input.key(key_s, false);
+        input.button(false);
+        input.button(true);
+        if (way.set_directly) {
+            input.foreground = false;
+        } else {
+            input.switch_foreground(false);
+        }
+        if (!way.within_one_pump) {
+            platform_control::take_window_events();
+            EXPECT_EQ(take_snapshot(), seen{}) << "away";
+        }
+        if (way.set_directly) {
+            input.foreground = true;
+        } else {
+            input.switch_foreground(true);
+        }
+        platform_control::take_window_events();
+        EXPECT_EQ(take_snapshot(), seen{}) << "back";
+        EXPECT_EQ(take_snapshot(), seen{}) << "a frame later";
+        input.key(key_arrow_right, true);
+        EXPECT_EQ(take_snapshot(), seen{{key_arrow_right}}) << "pressed anew";
+    }
 }
 
 // What a flip presents, copied out of the machine.

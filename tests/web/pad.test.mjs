@@ -155,10 +155,34 @@ test('a game played with gamepads', async (t) => {
                                                             now['inventory.goods']));
                });
 
-  await t.test('Start opens the menu', async () => {
-    await push(1, start);
-    assert.equal((await state(game))['ingame_menu_state.menu_open'], 1);
-  });
+  await t.test('Start held from the time away counts only once let go, then opens the menu',
+               async () => {
+                 const ways = {
+                   'another tab in front': async (during) => {
+                     const other = await browser.newPage();
+                     await other.bringToFront();
+                     await game.waitForFunction(() => document.visibilityState === 'hidden');
+                     await during();
+                     await game.bringToFront();
+                     await other.close();
+                   },
+                   'the window left': async (during) => {
+                     await game.evaluate(() => window.dispatchEvent(new Event('blur')));
+                     await waitFrames(game, 2);
+                     await during();
+                     await game.evaluate(() => window.dispatchEvent(new Event('focus')));
+                   },
+                 };
+                 for (const [way, switchAwayAndBack] of Object.entries(ways)) {
+                   await switchAwayAndBack(() => pad('press', 1, start, true));
+                   await waitFrames(game, 4);
+                   assert.equal((await state(game))['ingame_menu_state.menu_open'], 0, way);
+                   await pad('press', 1, start, false);
+                   await waitFrames(game, 2);
+                 }
+                 await push(1, start);
+                 assert.equal((await state(game))['ingame_menu_state.menu_open'], 1);
+               });
 
   await t.test('the page reported no error all along', () => {
     assert.deepEqual(errors, []);
