@@ -87,9 +87,9 @@ def read_session(path):
             _check_key(where, rest[0] if len(rest) == 1 else "")
             arguments = rest
         elif action == "pad":
-            if len(rest) != 2 or rest[0] not in ("press", "release", "tap") or \
-                    rest[1] not in PAD_KEYS:
-                raise SessionError(f"{where}: pad wants press|release|tap and one of "
+            # No tap: a pad is read once a frame, and a press let go before it is never seen.
+            if len(rest) != 2 or rest[0] not in ("press", "release") or rest[1] not in PAD_KEYS:
+                raise SessionError(f"{where}: pad wants press|release and one of "
                                    f"{' '.join(PAD_KEYS)}")
             arguments = rest
         elif action in ("away", "back", "switch-mode"):
@@ -146,9 +146,7 @@ def script_lines(step, seen):
     elif step.action in ("press", "pad"):
         verb, key = ("press", step.arguments[0]) if step.action == "press" else step.arguments
         control = key if step.action == "press" else "pad:" + PAD_KEYS[key]
-        if verb == "tap":
-            lines += [seen.frames(1, [control.removeprefix("pad:")])]
-        elif verb == "press":
+        if verb == "press":
             seen.held.add(control)
         else:
             seen.held.discard(control)
