@@ -282,6 +282,11 @@ void pump_events(input_events& events) {
     }
     if (seen.foreground >= 0) {
         events.foreground = seen.foreground == 1;
+        // Back in front: a pad control held since the time away counts only once let go, as on
+        // the desktop.
+        if (seen.foreground == 1) {
+            pads.hold_over_what_is_held();
+        }
     }
 
     const int count = std::clamp(seen.pad_count, 0, most_pads);
