@@ -58,7 +58,14 @@ void key_message(WPARAM virtual_key, LPARAM flags, bool down) {
     const bool made_up = ((bits >> 16) & 0xFF) == 0;
     const UINT made =
         made_up ? MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC_EX) : 0;
-    events_sink().key(game_key_code(static_cast<unsigned>(virtual_key), bits, made), down);
+    const int code = game_key_code(static_cast<unsigned>(virtual_key), bits, made);
+    input_events& events = events_sink();
+    // A repeat whose press we never saw: the key went down while another program was in front.
+    if (down && repeated && code > 0 && code < 256 &&
+        !events.keys_held.test(static_cast<std::size_t>(code))) {
+        events.keys_held_over.set(static_cast<std::size_t>(code));
+    }
+    events.key(code, down);
     const bool alt = (flags & (LPARAM{1} << 29)) != 0;
     // F11 and Alt+Enter, keys the game never reads, switch between full-screen and a window.
     if (down && !repeated && (virtual_key == VK_F11 || (virtual_key == VK_RETURN && alt))) {
