@@ -44,14 +44,21 @@ async function perform(page, step) {
     const at = await clientPoint(page, first, second);
     await page.mouse.move(at.x, at.y);
     await waitFrames(page, 1);
-    // Pressed and let go at once: the next frame sees it held, once.
-    await page.mouse.down();
-    await page.mouse.up();
+    // Pressed and let go at once, both sent before either is answered, so that no frame runs
+    // between them: the next frame sees it held, once.
+    await Promise.all([page.mouse.down(), page.mouse.up()]);
     break;
   }
   case 'tap':
     for (let i = 0; i < second; ++i) {
-      await page.keyboard.press(codes[first]);
+      // Both in one task of the page, so that no frame can run between them (the browser's own
+      // input pipeline, which the other steps use, may run one between two messages).
+      await page.evaluate((code) => {
+        for (const type of ['keydown', 'keyup']) {
+          (document.activeElement || document.body)
+              .dispatchEvent(new KeyboardEvent(type, {code, bubbles: true, cancelable: true}));
+        }
+      }, codes[first]);
       if (first === '0') {
         // The game's end: no frame runs any more.
         await page.waitForSelector('#end:not([hidden])');
