@@ -33,8 +33,8 @@ KEYSYMS = {"esc": "Escape", "up": "Up", "down": "Down", "left": "Left", "right":
 # SDL's game controller numbers of the standard layout's buttons.
 SDL_PAD_BUTTONS = {"south": 0, "east": 1, "west": 2, "north": 3, "start": 6}
 # Where the game's frames cannot be counted (under Wine), taps are this far apart, so that no
-# two fall into one frame.
-BETWEEN_TAPS = 0.1
+# two fall into one frame even when Wine stalls the game for a moment on a busy machine.
+BETWEEN_TAPS = 0.25
 WINE_HAS_NO_PAD = ("Wine cannot carry a pad here: its pad driver finds devices through udev, "
                    "hidraw or SDL's device list, and this machine cannot plug one in (no uinput); "
                    "SDL's virtual controller lives inside the desktop face's own SDL only")
