@@ -12,6 +12,7 @@ usage: kelmo_sessions.py --face desktop --kelmo PATH --kelmo-replay PATH --skins
 """
 
 import argparse
+import contextlib
 import ctypes
 import mmap
 import os
@@ -224,8 +225,7 @@ class WindowsFace(Face):
     name = "windows"
 
     def start(self, steps):
-        from kelmo_windows_e2e import WINE, wine, wine_env
-        import contextlib
+        from kelmo_windows_e2e import WINE, wine_env
 
         skins = pathlib.Path(self.args.skins).resolve()
         for name, target in (("kelmo.exe", pathlib.Path(self.args.kelmo_exe).resolve()),
@@ -235,43 +235,34 @@ class WindowsFace(Face):
         os.makedirs(home)
         pathlib.Path(home, ".asoundrc").write_text("pcm.!default { type null }\n")
 
-        @contextlib.contextmanager
-        def running():
-            with wine(self.args, self.display), game(
-                    self.display, WINE, self.args.skins, extra_env=wine_env(self.args, home),
-                    args=("kelmo.exe", "--record", "session.replay"),
-                    folder=self.folder) as started:
-                yield started
-
-        return running()
+        return game(self.display, WINE, self.args.skins, extra_env=wine_env(self.args, home),
+                    args=("kelmo.exe", "--record", "session.replay"), folder=self.folder)
 
     def after_start(self):
         pass
 
 
-def play(args, face_class, name, steps):
+def play(args, display, face_class, steps):
     """Plays one session on the face; returns what the face recorded after each step and the
     whole recording."""
     folder = tempfile.mkdtemp(prefix=f"kelmo-session-{face_class.name}-")
     try:
-        with session() as display:
-            display.start_window_manager()
-            face = face_class(args, display, folder)
-            with face.start(steps) as running:
-                face.greet(running)
-                face.after_start()
-                so_far = []
-                for step in steps:
-                    if not running.running():
-                        break
-                    face.perform(step)
-                    if step.action == "tap" and step.arguments[0] == "0":
-                        break
-                    so_far.append(face.recorded_so_far())
-                code = running.wait_exit(15)
-                check(code == 0, f"the game ended with {signal_name(code)}")
-                face.hands.close()
-            return so_far, pathlib.Path(face.recording).read_text()
+        face = face_class(args, display, folder)
+        with face.start(steps) as running:
+            face.greet(running)
+            face.after_start()
+            so_far = []
+            for step in steps:
+                if not running.running():
+                    break
+                face.perform(step)
+                if step.action == "tap" and step.arguments[0] == "0":
+                    break
+                so_far.append(face.recorded_so_far())
+            code = running.wait_exit(15)
+            check(code == 0, f"the game ended with {signal_name(code)}")
+            face.hands.close()
+        return so_far, pathlib.Path(face.recording).read_text()
     finally:
         if os.environ.get("KELMO_KEEP_SESSIONS"):
             print(f"kept {folder}", file=sys.stderr)
@@ -279,9 +270,9 @@ def play(args, face_class, name, steps):
             shutil.rmtree(folder, ignore_errors=True)
 
 
-def check_session(args, face_class, name, steps):
+def check_session(args, display, face_class, name, steps):
     where = f"{face_class.name}, session {name}"
-    so_far, recording = play(args, face_class, name, steps)
+    so_far, recording = play(args, display, face_class, steps)
     repo = sessions.FOLDER.parent.parent
     checked = subprocess.run([args.kelmo_replay, "--check", "-"], input=recording,
                              capture_output=True, text=True, timeout=60, cwd=repo)
@@ -317,16 +308,24 @@ def main():
             setattr(args, option, os.path.abspath(getattr(args, option)))
     face_class = DesktopFace if args.face == "desktop" else WindowsFace
     failed = 0
-    for name, steps in sessions.sessions(args.session):
-        if face_class is WindowsFace and uses_pad(steps):
-            print(f"skip {args.face}, session {name}: {WINE_HAS_NO_PAD}")
-            continue
-        try:
-            check_session(args, face_class, name, steps)
-            print(f"ok {args.face}, session {name}")
-        except (Failure, sessions.SessionError) as failure:
-            print(f"FAIL {failure}", file=sys.stderr)
-            failed += 1
+    # One display, window manager and Wine server for all the sessions of a run: each session is
+    # a game of its own, and Wine's start costs more than most sessions.
+    with contextlib.ExitStack() as running:
+        display = running.enter_context(session())
+        display.start_window_manager()
+        if face_class is WindowsFace:
+            from kelmo_windows_e2e import wine
+            running.enter_context(wine(args, display))
+        for name, steps in sessions.sessions(args.session):
+            if face_class is WindowsFace and uses_pad(steps):
+                print(f"skip {args.face}, session {name}: {WINE_HAS_NO_PAD}")
+                continue
+            try:
+                check_session(args, display, face_class, name, steps)
+                print(f"ok {args.face}, session {name}")
+            except (Failure, sessions.SessionError) as failure:
+                print(f"FAIL {failure}", file=sys.stderr)
+                failed += 1
     return 1 if failed else 0
 
 
