@@ -324,7 +324,10 @@ def main():
                 check_session(args, display, face_class, name, steps)
                 print(f"ok {args.face}, session {name}")
             except (Failure, sessions.SessionError) as failure:
-                print(f"FAIL {failure}", file=sys.stderr)
+                where = f"{args.face}, session {name}"
+                said = str(failure)
+                print(f"FAIL {said if said.startswith(where) else where + ': ' + said}",
+                      file=sys.stderr)
                 failed += 1
     return 1 if failed else 0
 
