@@ -330,6 +330,9 @@ mergeInto(LibraryManager.library, {
       const down = event.type === 'keydown';
       if (!down) {
         kelmoPage.held[set1] = 0;
+      } else if (event.repeat && !kelmoPage.held[set1]) {
+        // A repeat whose press went to another page or program: the key counts only once let
+        // go, as on the desktop.
       } else if (!kelmoPage.away()) {
         kelmoPage.pressed[set1] = 1;
         kelmoPage.held[set1] = 1;

@@ -37,7 +37,7 @@ function differences(page, reference) {
       .join(', ');
 }
 
-async function perform(page, step) {
+async function perform(page, step, held) {
   const [first, second] = step.arguments;
   switch (step.action) {
   case 'click': {
@@ -69,9 +69,11 @@ async function perform(page, step) {
     break;
   case 'press':
     await page.keyboard.down(codes[first]);
+    held.add(codes[first]);
     break;
   case 'release':
     await page.keyboard.up(codes[first]);
+    held.delete(codes[first]);
     break;
   case 'pad': {
     const button = padButtons[second];
@@ -92,6 +94,12 @@ async function perform(page, step) {
     break;
   case 'back':
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    // A key still held repeats, as the system's key repeat does on every desktop; headless
+    // browsers have none of their own.
+    for (const code of held) {
+      await page.evaluate((c) => window.dispatchEvent(new KeyboardEvent(
+          'keydown', {code: c, repeat: true, bubbles: true, cancelable: true})), code);
+    }
     break;
   case 'switch-mode':
     await page.keyboard.press('F11');
@@ -116,8 +124,9 @@ test('every session of the table gives the headless runner\'s states on the page
         await page.evaluate(() => window.testPads.plug(0));
         await waitFrames(page, 2);
       }
+      const held = new Set();
       for (const [at, step] of session.steps.entries()) {
-        await perform(page, step);
+        await perform(page, step, held);
         const differs = differences(await state(page), session.after_steps[at]);
         assert.equal(differs, '', `page, session ${session.name}, step ${step.number} ` +
                      `(${step.text}): ${differs}`);
