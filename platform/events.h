@@ -34,11 +34,22 @@ struct input_events {
     // loop ends after the frame whose flip saw it, through the game's own shutdown.
     bool end_requested = false;
 
+    // Keys the face found held on coming back to the foreground: pressed while another program
+    // had the keyboard, each counts only once let go, its repeats included, as a pad's
+    // controls do.
+    std::bitset<256> keys_held_over;
+
     void key(int code, bool down) {
         if (code > 0 && code < 256) {
-            keys_held.set(static_cast<std::size_t>(code), down);
+            const auto at = static_cast<std::size_t>(code);
+            if (!down) {
+                keys_held_over.reset(at);
+            } else if (keys_held_over.test(at)) {
+                return;
+            }
+            keys_held.set(at, down);
             if (down) {
-                keys_pressed.set(static_cast<std::size_t>(code));
+                keys_pressed.set(at);
             }
         }
     }
@@ -56,6 +67,8 @@ struct input_events {
         if (!now) {
             keys_held.reset();
             keys_pressed.reset();
+            // Whatever is held on coming back is for the face to tell again.
+            keys_held_over.reset();
             left_button = false;
             left_button_pressed = false;
         }

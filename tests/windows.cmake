@@ -88,3 +88,22 @@ foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
     set_tests_properties(e2e.windows.${e2e_case} PROPERTIES
         LABELS e2e TIMEOUT 180 RESOURCE_LOCK wine_prefix)
 endforeach()
+
+# The table of sessions (tests/sessions/) through the Windows face, in one test with one Wine
+# server (its start costs more than most sessions), each compared step by step with the Linux
+# build's headless runner; the session with a pad is skipped with the reason printed (Wine
+# carries no pad here).
+file(GLOB session_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/sessions/*.session)
+set(session_names)
+foreach(session_file IN LISTS session_files)
+    get_filename_component(session_name ${session_file} NAME_WE)
+    list(APPEND session_names ${session_name})
+endforeach()
+add_test(NAME e2e.windows.sessions
+         COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_sessions.py
+                 --face windows --kelmo-exe $<TARGET_FILE:kelmo>
+                 --kelmo-replay ${KELMO_LINUX_BUILD}/kelmo-replay
+                 --skins ${PROJECT_SOURCE_DIR}/skins
+                 --wine-prefix ${CMAKE_BINARY_DIR}/wine ${session_names})
+set_tests_properties(e2e.windows.sessions PROPERTIES
+    LABELS "e2e;sessions" TIMEOUT 900 RESOURCE_LOCK wine_prefix)

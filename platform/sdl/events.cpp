@@ -10,8 +10,10 @@
 #include <SDL_syswm.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace kelmo {
 
@@ -75,6 +77,58 @@ void follow_pointer(point at) {
     SDL_WarpMouseInWindow(face.window, to.x, to.y);
 }
 
+// X numbers a key by the kernel's input code plus 8; the kernel's codes are the set-1 codes
+// themselves up to F12, and these for the E0-prefixed keys.
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 18> extended_input_codes{{
+    {96, 0x9C},
+    {97, 0x9D},
+    {98, 0xB5},
+    {99, 0xB7},
+    {100, 0xB8},
+    {102, 0xC7},
+    {103, 0xC8},
+    {104, 0xC9},
+    {105, 0xCB},
+    {106, 0xCD},
+    {107, 0xCF},
+    {108, 0xD0},
+    {109, 0xD1},
+    {110, 0xD2},
+    {111, 0xD3},
+    {125, 0xDB},
+    {126, 0xDC},
+    {127, 0xDD},
+}};
+
+// The keys held now, asked of the X server: SDL forgets them on losing the focus and tells of
+// them again only when their repeats come in, as if they had just been pressed.
+std::bitset<256> keys_held_now() {
+    std::bitset<256> held;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdl_face::the_face().window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return held;
+    }
+    char keys[32] = {};
+    XQueryKeymap(info.info.x11.display, keys);
+    for (int x_code = 9; x_code < 256; ++x_code) {
+        if ((keys[x_code / 8] & (1 << (x_code % 8))) == 0) {
+            continue;
+        }
+        const int input_code = x_code - 8;
+        if (input_code <= 88) {
+            held.set(static_cast<std::size_t>(input_code));
+        }
+        for (const auto& [input, set1] : extended_input_codes) {
+            if (input == input_code) {
+                held.set(set1);
+            }
+        }
+    }
+    return held;
+}
+
 void window_event(const SDL_WindowEvent& event, input_events& events) {
     sdl_face::face_state& face = sdl_face::the_face();
     switch (event.event) {
@@ -86,6 +140,7 @@ void window_event(const SDL_WindowEvent& event, input_events& events) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         events.switch_foreground(true);
+        events.keys_held_over = keys_held_now();
         sdl_face::read_pads_again(events);
         face.present_whole = true;
         break;

@@ -304,6 +304,7 @@ void pump_events(input_events& events) {
     }
     if (seen.foreground >= 1) {
         events.switch_foreground(true);
+        events.keys_held_over = page_held;
     }
 
     const int count = std::clamp(seen.pad_count, 0, most_pads);

@@ -334,6 +334,9 @@ mergeInto(LibraryManager.library, {
       const down = event.type === 'keydown';
       if (!down) {
         kelmoPage.held[set1] = 0;
+      } else if (event.repeat) {
+        // A repeat is no press: a key pressed while another page or program had the keyboard
+        // stays unseen until it is pressed again.
       } else if (!kelmoPage.away()) {
         kelmoPage.pressed[set1] = 1;
         kelmoPage.held[set1] = 1;

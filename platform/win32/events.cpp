@@ -63,7 +63,13 @@ void key_message(WPARAM virtual_key, LPARAM flags, bool down) {
     const UINT made =
         made_up ? MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_VSC_EX) : 0;
     const int key = game_key_code(static_cast<unsigned>(virtual_key), bits, made);
-    the_face().sink->key(key, down);
+    input_events& events = *the_face().sink;
+    // A repeat whose press we never saw: the key went down while another program was in front.
+    if (down && repeated && key > 0 && key < 256 &&
+        !events.keys_held.test(static_cast<std::size_t>(key))) {
+        events.keys_held_over.set(static_cast<std::size_t>(key));
+    }
+    events.key(key, down);
     const bool alt = (flags & (LPARAM{1} << 29)) != 0;
     if (down && switches_window_mode(key, alt, repeated)) {
         toggle_window_mode();

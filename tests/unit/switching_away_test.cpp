@@ -32,6 +32,29 @@ void switch_at_next_flip(bool back) {
     platform_control::pending_input().foreground = back;
 }
 
+TEST(switching_away, a_key_held_since_the_time_away_counts_only_once_let_go) {
+    game_state state = started();
+    state.main_menu_active = 0;
+    state.game_running = 1;
+    constexpr int key_a = 30;
+    switch_at_next_flip(false);
+    ASSERT_TRUE(run_frame(state));
+    // Back, the face finds A held (pressed in the other program); its repeats come in.
+    switch_at_next_flip(true);
+    input_events& input = platform_control::pending_input();
+    input.keys_held_over.set(key_a);
+    for (int frame = 0; frame < 3; ++frame) {
+        input.key(key_a, true);
+        ASSERT_TRUE(run_frame(state));
+    }
+    EXPECT_EQ(state.plot1.plowed, 0) << "A held since the time away, repeating";
+    input.key(key_a, false);
+    ASSERT_TRUE(run_frame(state));
+    input.key(key_a, true);
+    ASSERT_TRUE(run_frame(state));
+    EXPECT_EQ(state.plot1.plowed, 1) << "A let go and pressed again";
+}
+
 TEST(switching_away, a_button_let_go_in_the_other_program_is_up_on_return) {
     game_state state = started();
     state.main_menu_active = 0;

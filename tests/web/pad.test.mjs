@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
+import {installPads} from './fake_pads.mjs';
 import {movePointer, openGame, servedChromium, state, waitFrames} from './harness.mjs';
 
 // Standard mapping: buttons and axes by index.
@@ -16,50 +17,6 @@ const start = 9;
 const dpadLeft = 14;
 const leftX = 0;
 const rightX = 2;
-
-function installPads() {
-  const pads = [null, null, null, null];
-  const make = (index) => {
-    const buttons = Array.from({length: 17}, () => {
-      const now = {pressed: false, value: 0};
-      return Object.create(GamepadButton.prototype, {
-        pressed: {get: () => now.pressed},
-        touched: {get: () => now.pressed},
-        value: {get: () => now.value},
-        now: {value: now},
-      });
-    });
-    const axes = [0, 0, 0, 0];
-    return Object.create(Gamepad.prototype, {
-      id: {value: `Testpad ${index} (STANDARD GAMEPAD)`},
-      index: {value: index},
-      connected: {value: true},
-      mapping: {value: 'standard'},
-      timestamp: {get: () => performance.now()},
-      buttons: {value: buttons},
-      axes: {get: () => axes.slice()},
-      stickAxes: {value: axes},
-    });
-  };
-  Object.defineProperty(Navigator.prototype, 'getGamepads', {value: () => pads.slice()});
-  window.testPads = {
-    plug(index) {
-      pads[index] = make(index);
-      window.dispatchEvent(new Event('gamepadconnected'));
-    },
-    unplug(index) {
-      pads[index] = null;
-      window.dispatchEvent(new Event('gamepaddisconnected'));
-    },
-    press(index, button, down) {
-      pads[index].buttons[button].now.pressed = down;
-      pads[index].buttons[button].now.value = down ? 1 : 0;
-    },
-    stick(index, axis, value) {
-      pads[index].stickAxes[axis] = value;
-    },
-  };
-}
 
 test('a game played with gamepads', async (t) => {
   const {url, browser} = await servedChromium(t);
