@@ -303,8 +303,9 @@ void pump_events(input_events& events) {
         pads.read({}, events);
     }
     if (seen.foreground >= 1) {
+        // A key held through the time away stays unseen until let go: the page's report of it
+        // has not changed, and its repeats are no presses.
         events.switch_foreground(true);
-        events.keys_held_over = page_held;
     }
 
     const int count = std::clamp(seen.pad_count, 0, most_pads);
