@@ -9,7 +9,8 @@
 #                                       and the service worker
 #   windows   tools/windows.sh          the zip and the installer
 #
-# Only committed work is built: the copies are clones of HEAD. On a difference it names the
+# Only committed work is built: the copies are clones of HEAD, the second in a folder whose path
+# holds a space and an "ö". On a difference it names the
 # differing files, shows what differs in the archives and keeps both copies for a closer look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,8 +66,9 @@ build() {
 }
 
 # Two paths that share nothing but the temporary folder, of different lengths, checked out and
-# built with different umasks.
-copies=("$work/one/kelmo" "$work/second-copy/der-kelmo")
+# built with different umasks. The second is a folder as desktops name them, with a space and a
+# letter beyond ASCII, so every build is also shown to take such a checkout.
+copies=("$work/one/kelmo" "$work/Meine Spiele/Kelmö")
 umasks=(022 077)
 
 declare -A files

@@ -10,12 +10,12 @@
 # SETUP_EXE defaults to the installer tools/windows.sh made (build-windows/kelmo-*-setup.exe).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install-deps.sh --wine
 
 if (($# > 0)); then
     setup=$(realpath "$1")
 else
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
-    setup=$PWD/build-windows/kelmo-$version-setup.exe
+    setup=$PWD/build-windows/kelmo-$(tools/version.sh)-setup.exe
 fi
 zip=${setup%-setup.exe}-windows-x64.zip
 for file in "$setup" "$zip"; do
@@ -26,12 +26,10 @@ for file in "$setup" "$zip"; do
 done
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
-# No joystick polling, no offer to install Mono or Gecko, and no menu entries or file types of
-# the test prefix on this desktop.
-export WINEDLLOVERRIDES="winebus.sys=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
+source tools/wine-env.sh
+wine_use "$work/prefix"
 cleanup() {
-    wineserver -k 2>/dev/null || true
+    wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,11 +38,7 @@ fail() {
     exit 1
 }
 
-# A server that outlives each program, started with its output detached: otherwise every
-# later wine waits on it, or hangs.
-mkdir "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1
-wine wineboot --init </dev/null >/dev/null 2>&1
+wine_start
 
 installed="$WINEPREFIX/drive_c/Program Files/Der Kelmo"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Der Kelmo.lnk"

@@ -7,6 +7,8 @@
 #   tools/install-deps.sh --web       only what building the browser page needs (tools/web.sh)
 #   tools/install-deps.sh --windows   only what the Windows build and its packages need
 #                                     (tools/windows.sh)
+#   tools/install-deps.sh --wine      only Wine and what the scripts that run the Windows build
+#                                     under it need (tools/wine-env.sh)
 set -euo pipefail
 
 packages=(
@@ -21,6 +23,8 @@ web_commands=()
 # The Windows build: the cross compiler with POSIX threads, GoogleTest's sources for its tests,
 # NSIS for the installer, python3 for the zip.
 windows_packages=(cmake g++-mingw-w64-x86-64-posix googletest nsis python3)
+# Running it: Wine, and unzip for the installer's test.
+wine_packages=(wine wine64 unzip)
 case "${1:-}" in
 "") ;;
 --package)
@@ -40,7 +44,7 @@ case "${1:-}" in
         "${web_packages[@]}" chromium
         # the Windows build (tools/windows-tests.sh, tools/windows.sh), and Wine to run its tests
         # and the installer's
-        "${windows_packages[@]}" wine wine64
+        "${windows_packages[@]}" "${wine_packages[@]}"
     )
     web_commands=(node npm)
     ;;
@@ -51,8 +55,11 @@ case "${1:-}" in
 --windows)
     packages=("${windows_packages[@]}")
     ;;
+--wine)
+    packages=("${wine_packages[@]}")
+    ;;
 *)
-    echo "usage: tools/install-deps.sh [--package | --tests | --web | --windows]" >&2
+    echo "usage: tools/install-deps.sh [--package | --tests | --web | --windows | --wine]" >&2
     exit 2
     ;;
 esac

@@ -6,14 +6,14 @@
 #   tools/measure_kelmo_cpu.sh [KELMO] [SECONDS] [WIDTHxHEIGHT]
 #
 # KELMO defaults to build/kelmo, SECONDS to 10, the screen to 1400x1050. Needs Xvfb, xdotool,
-# xwininfo, python3 and a C++ compiler: frames and presents are counted by a small preloaded
-# library that wraps SDL's calls and bumps counters in a shared file, so counting costs the game
-# no system call. A frame is one pass of the game's event pump (the SDL_PollEvent that finds no
-# more events); a present is any call that sends pixels to the X server, and a frame in which
-# nothing changed sends none.
+# xwininfo, python3 and a C++ compiler (it installs them): frames and presents are counted by
+# tools/count_frames.cpp, preloaded into the game. A frame is one pass of the game's event pump
+# (the SDL_PollEvent that finds no more events); a present is any call that sends pixels to the
+# X server, and a frame in which nothing changed sends none.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+"$repo/tools/install-deps.sh" --tests
 kelmo=$(realpath "${1:-$repo/build/kelmo}")
 seconds=${2:-10}
 screen=${3:-1400x1050}
@@ -35,62 +35,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cat >"$work/count_calls.cpp" <<'EOF'
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-
-namespace {
-// Two counters in the shared file: frames, then presents.
-std::atomic<std::uint64_t>* counters() {
-    static std::atomic<std::uint64_t>* shared = [] {
-        const char* path = std::getenv("KELMO_CALL_COUNTERS");
-        int fd = path != nullptr ? open(path, O_RDWR) : -1;
-        void* map = fd >= 0 ? mmap(nullptr, 16, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-        return map == MAP_FAILED ? nullptr : static_cast<std::atomic<std::uint64_t>*>(map);
-    }();
-    return shared;
-}
-void count(int which) {
-    if (auto* c = counters()) {
-        c[which].fetch_add(1, std::memory_order_relaxed);
-    }
-}
-} // namespace
-
-extern "C" int SDL_PollEvent(void* event) {
-    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
-    const int got = real(event);
-    if (got == 0) {
-        count(0);
-    }
-    return got;
-}
-
-extern "C" int SDL_UpdateWindowSurface(void* window) {
-    static auto real = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface"));
-    count(1);
-    return real(window);
-}
-
-extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count_of) {
-    static auto real = reinterpret_cast<int (*)(void*, const void*, int)>(
-        dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects"));
-    count(1);
-    return real(window, rects, count_of);
-}
-
-extern "C" void SDL_RenderPresent(void* renderer) {
-    static auto real = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
-    count(1);
-    real(renderer);
-}
-EOF
-"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_calls.so" "$work/count_calls.cpp" -ldl
+# The frame counter the end-to-end tests preload too, here with its second counter: presents.
+"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_frames.so" "$repo/tools/count_frames.cpp" -ldl
 head -c 16 /dev/zero >"$work/counters"
 
 source "$repo/tools/measure_screen.sh"
@@ -99,8 +45,8 @@ start_screen
 mkdir "$work/run"
 ln -s "$repo/skins" "$work/run/skins"
 ln -s "$repo/font" "$work/run/font"
-(cd "$work/run" && SDL_AUDIODRIVER=dummy KELMO_CALL_COUNTERS="$work/counters" \
-    LD_PRELOAD="$work/count_calls.so" exec "$kelmo") &
+(cd "$work/run" && SDL_AUDIODRIVER=dummy KELMO_FRAME_COUNTER="$work/counters" \
+    LD_PRELOAD="$work/count_frames.so" exec "$kelmo") &
 kelmo_pid=$!
 
 window_named() { xwininfo -name "$1" >/dev/null 2>&1; }

@@ -8,11 +8,12 @@
 # KELMO_EXE defaults to build-windows/kelmo.exe, SECONDS to 10, the screen to 1400x1050. Needs
 # Wine, Xvfb, xdotool, xwininfo and python3. The game records itself (--record), and the
 # recording shows how many frames ran in each whole second; the figures per frame take 60 a
-# second, which the first line confirms. Wine's prefix is build-windows/wine, its joystick
-# driver off as in the tests.
+# second, which the first line confirms. Wine is set up as for the tests (tools/wine-env.sh), in
+# the prefix build-windows/wine.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+"$repo/tools/install-deps.sh" --tests
 kelmo=$(realpath "${1:-$repo/build-windows/kelmo.exe}")
 seconds=${2:-10}
 screen=${3:-1400x1050}
@@ -21,9 +22,8 @@ screen=${3:-1400x1050}
 width=${BASH_REMATCH[1]}
 height=${BASH_REMATCH[2]}
 
-export WINEPREFIX="$repo/build-windows/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winebus.sys=d;mscoree=d;mshtml=d"
+source "$repo/tools/wine-env.sh"
+wine_use "$repo/build-windows/wine"
 work=$(mktemp -d)
 xvfb_pid=""
 kelmo_pid=""
@@ -31,7 +31,7 @@ walker_pid=""
 cleanup() {
     [ -n "$walker_pid" ] && kill "$walker_pid" 2>/dev/null || true
     [ -n "$kelmo_pid" ] && kill "$kelmo_pid" 2>/dev/null || true
-    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wine_stop
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -40,12 +40,9 @@ trap cleanup EXIT
 
 source "$repo/tools/measure_screen.sh"
 start_screen
-mkdir -p "$WINEPREFIX" "$work/home"
-# A silent default audio device, as this machine has none.
-echo 'pcm.!default { type null }' >"$work/home/.asoundrc"
+wine_silent_home "$work/home"
 export HOME="$work/home"
-wineserver -p </dev/null >/dev/null 2>&1
-wine wineboot </dev/null >/dev/null 2>&1
+wine_start
 server_pid=$(python3 - "$WINEPREFIX" <<'EOF'
 import os, sys
 # The server of this prefix, started with it in its environment.

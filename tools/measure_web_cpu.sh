@@ -5,5 +5,6 @@
 #   tools/measure_web_cpu.sh [SECONDS [ROUNDS]]      (5 s, 3 rounds by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/install-deps.sh --tests
 tools/web.sh >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && exec node measure_cpu.mjs "${1:-5}" "${2:-3}")

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Der Kelmo and starts it.
+# Builds Der Kelmo and starts it. The game is built in a folder of its own (build-play/, the
+# preset "play", without tests), so that the test builds in build/ never inherit its settings,
+# whichever command runs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELMO_BENCHMARKS=OFF
-cmake --build build -j "$(nproc)" --target kelmo
-exec build/kelmo
+cmake --preset play
+cmake --build --preset play -j "$(nproc)"
+exec build-play/kelmo "$@"

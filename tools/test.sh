@@ -7,20 +7,42 @@
 # and compared byte for byte, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture loader and the replay
 # scripts.
+#
+# On this machine it installs the Debian packages the tests need (tools/install-deps.sh --tests)
+# and installs and removes the Debian package kelmo (packaging/test-deb.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
 jobs="$(nproc)"
 
+# A step that finds nothing to check must not pass: each kind of test a build should hold is
+# there, or the run stops (a cached BUILD_TESTING=OFF, a missing tool that drops a whole kind).
+expect_tests() {
+    local build=$1 label count
+    shift
+    for label in "$@"; do
+        count=$(ctest --test-dir "$build" -N -L "^$label\$" | sed -n 's/^Total Tests: //p')
+        if ((${count:-0} == 0)); then
+            echo "test.sh: $build holds no test labelled $label" >&2
+            exit 1
+        fi
+        echo "$build: $count tests labelled $label"
+    done
+}
+
 # One layout for all sources.
+sources=$(git ls-files '*.cpp' '*.h' | wc -l)
+((sources > 0)) || { echo "test.sh: no sources to check the layout of" >&2; exit 1; }
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 cmake --preset full
 cmake --build --preset full -j "$jobs"
+expect_tests build unit replay record e2e web hardening
 ctest --preset full -j "$jobs"
 
 # The Windows build under Wine: unit and replay tests, and end to end against the Linux build.
 KELMO_JOBS="$jobs" tools/windows-tests.sh --e2e
+expect_tests build-windows unit replay e2e
 
 packaging/test-deb.sh
 # The Windows downloads, the installer installed, started and removed under Wine.
@@ -33,4 +55,5 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
+expect_tests build-sanitize unit replay record hardening fuzz
 ctest --preset sanitize -j "$jobs"

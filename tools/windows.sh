@@ -16,6 +16,6 @@ export SOURCE_DATE_EPOCH
 
 cmake --preset windows >&2
 cmake --build build-windows -j "${KELMO_JOBS:-$(nproc)}" --target kelmo_windows_packages >&2
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)
+version=$(tools/version.sh)
 echo "build-windows/kelmo-$version-windows-x64.zip"
 echo "build-windows/kelmo-$version-setup.exe"

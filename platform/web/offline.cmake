@@ -10,5 +10,6 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -D web_dir=${web_dir} -D out=${CMAKE_BINARY_DIR}
             -P ${web_dir}/offline_version.cmake
     DEPENDS kelmo ${offline_sources} ${web_dir}/offline_version.cmake
-    COMMENT "Service worker for this build's files")
+    COMMENT "Service worker for this build's files"
+    VERBATIM)
 add_custom_target(kelmo_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/kelmo-sw.js)

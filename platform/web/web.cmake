@@ -23,7 +23,9 @@ endif()
 set(preload_options)
 set(preloaded_files)
 foreach(folder IN LISTS web_data)
-    list(APPEND preload_options "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/${folder}@/${folder}")
+    # Quoted inside the option: the checkout's path may hold spaces.
+    list(APPEND preload_options
+         "SHELL:--preload-file \"${PROJECT_SOURCE_DIR}/${folder}@/${folder}\"")
     file(GLOB folder_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*)
     list(APPEND preloaded_files ${folder_files})
 endforeach()
@@ -34,8 +36,8 @@ set_target_properties(kelmo PROPERTIES
     # Debian's emscripten finds its optimiser's node modules only there.
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 target_link_options(kelmo PRIVATE
-    "SHELL:--shell-file ${web_dir}/shell.html"
-    "SHELL:--js-library ${web_dir}/page.js"
+    "SHELL:--shell-file \"${web_dir}/shell.html\""
+    "SHELL:--js-library \"${web_dir}/page.js\""
     ${preload_options}
     -sENVIRONMENT=web
     # The two pages, the pictures and the RGBA copy for the canvas fit with room to spare.

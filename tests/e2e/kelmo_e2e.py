@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end runs of the real kelmo on a private Xvfb server, driven with xdotool.
 
-usage: kelmo_e2e.py --kelmo PATH [--skins DIR] --pictures DIR [--count-presents LIBRARY]
+usage: kelmo_e2e.py --kelmo PATH [--skins DIR] --pictures DIR [--count-frames LIBRARY]
                    [--virtual-pad LIBRARY] [--kelmo-replay PATH] CASE
 
 Without --skins the game runs from / and must find its pictures itself, as an installed one does.
@@ -581,40 +581,40 @@ def bottom_bar_colour(shot, placed):
     return tuple(sum(data[channel::3]) / pixels for channel in range(3))
 
 
-def case_presents_per_second_at_any_refresh_rate(args):
-    # Xorg's dummy driver at each rate (Xvfb's RandR cannot make modes): 60 presents a second on
-    # every one, counted in SDL's present calls.
+def case_frames_per_second_at_any_refresh_rate(args):
+    # Xorg's dummy driver at each rate (Xvfb's RandR cannot make modes): 60 frames a second on
+    # every one, counted in passes of SDL's event pump.
     measured = {}
     with session(1400, 1050, dummy_driver=True) as display:
         for hz in (60, 75, 120, 144):
             display.set_refresh_rate(hz)
-            with tempfile.NamedTemporaryFile(prefix="kelmo-presents-") as counter:
+            with tempfile.NamedTemporaryFile(prefix="kelmo-frames-") as counter:
                 counter.write(bytes(8))
                 counter.flush()
-                counting = {"LD_PRELOAD": args.count_presents,
-                            "KELMO_PRESENT_COUNTER": counter.name}
+                counting = {"LD_PRELOAD": args.count_frames,
+                            "KELMO_FRAME_COUNTER": counter.name}
                 with game(display, args.kelmo, args.skins, counting) as running:
                     greet_and_enter(display, running)
                     display.move_mouse(*QUIET_CORNER)
                     wait_for_menu(display)
-                    measured[hz] = presents_per_second(counter.name, 5.0)
+                    measured[hz] = frames_per_second(counter.name, 5.0)
                     hold_key(display, "0", 0.2)
                     running.wait_exit(3)
-    print("presents per second: " + ", ".join(f"{rate:.2f} at {hz} Hz"
-                                              for hz, rate in measured.items()))
+    print("frames per second: " + ", ".join(f"{rate:.2f} at {hz} Hz"
+                                            for hz, rate in measured.items()))
     for hz, rate in measured.items():
-        check(abs(rate - 60) <= 1, f"{rate:.2f} presents a second at {hz} Hz, not 60")
+        check(abs(rate - 60) <= 1, f"{rate:.2f} frames a second at {hz} Hz, not 60")
 
 
-def presents_per_second(counter, seconds):
+def frames_per_second(counter, seconds):
     def sample():
         with open(counter, "rb") as shared:
             return struct.unpack("<Q", shared.read(8))[0], time.monotonic()
 
-    presents, start = sample()
+    frames, start = sample()
     time.sleep(seconds)
-    presents_after, end = sample()
-    return (presents_after - presents) / (end - start)
+    frames_after, end = sample()
+    return (frames_after - frames) / (end - start)
 
 
 def final_state(text):
@@ -853,7 +853,7 @@ def main():
     parser.add_argument("--kelmo", required=True)
     parser.add_argument("--skins")
     parser.add_argument("--pictures", required=True)
-    parser.add_argument("--count-presents", help="tools/count_presents.cpp, built")
+    parser.add_argument("--count-frames", help="tools/count_frames.cpp, built")
     parser.add_argument("--kelmo-replay")
     parser.add_argument("--virtual-pad", help="tests/e2e/virtual_pad.cpp, built")
     parser.add_argument("case", choices=sorted(CASES))

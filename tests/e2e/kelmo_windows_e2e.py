@@ -8,12 +8,14 @@ kelmo.exe runs from a folder of its own with the skins and glyphs beside it, as 
 Linux build checks what it shows and records: at 1400 x 1050 the screen must show the golden
 pictures of the replay tests (made by kelmo-replay), at any other size the very pixels the Linux
 kelmo shows at that size (both scale with the same scaler); and a recording made under Wine must
-pass the Linux kelmo-replay --check. Wine's server is started for each run with its output
-detached and stopped at the end; nothing outside --wine-prefix is touched.
+pass the Linux kelmo-replay --check. Wine is set up by tools/wine-env.sh, as in every script that
+runs the Windows build: its server is started for each run and stopped at the end; nothing
+outside --wine-prefix is touched.
 """
 
 import argparse
 import contextlib
+import functools
 import os
 import pathlib
 import shutil
@@ -30,35 +32,45 @@ from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, check, cli
 
 WELCOME_TEXT = "Herzlich Willkommen bei <--DER KELMO--> version 1.1"
 WINE = shutil.which("wine") or "wine"
+WINE_SETUP = pathlib.Path(__file__).resolve().parents[2] / "tools" / "wine-env.sh"
+
+
+def wine_setup(env, commands, *arguments, timeout=200):
+    """Shell commands over tools/wine-env.sh's functions, run in this environment; what they
+    print."""
+    return subprocess.run(["bash", "-c", f'source "$0" && {commands}', str(WINE_SETUP), *arguments],
+                          env=env, timeout=timeout, check=True, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
 
 
 @contextlib.contextmanager
 def wine(args, display):
-    """Wine's server for this run, started with its output detached, stopped at the end. One
-    left running (by the unit tests) goes first: its desktop may know another screen, or none."""
+    """Wine's server for this run, stopped at the end. One left running (by the unit tests) goes
+    first: its desktop may know another screen, or none."""
     env = dict(display.env)
     env.update(wine_env(args))
-    os.makedirs(args.wine_prefix, exist_ok=True)
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-k"], env=env, timeout=30, **quiet)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=30, **quiet)
-    subprocess.run(["wineserver", "-p"], env=env, timeout=30, **quiet)
-    subprocess.run([WINE, "wineboot"], env=env, timeout=120, **quiet)
+    wine_setup(env, "wine_start")
     try:
         yield env
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, timeout=30, **quiet)
+        wine_setup(env, "wine_stop", timeout=30)
 
 
 def wine_env(args, home=None):
-    env = {"WINEPREFIX": os.path.abspath(args.wine_prefix),
-           # The message boxes' texts on standard error; Wine's other hints left out.
-           "WINEDEBUG": "-all,trace+msgbox",
-           # Wine's joystick driver polls a core; Mono and Gecko are never offered.
-           "WINEDLLOVERRIDES": "winebus.sys=d;mscoree=d;mshtml=d"}
+    env = dict(wine_settings(os.path.abspath(args.wine_prefix)))
+    # The message boxes' texts on standard error; Wine's other hints left out.
+    env["WINEDEBUG"] = "-all,trace+msgbox"
     if home:
         env["HOME"] = home
     return env
+
+
+@functools.cache
+def wine_settings(prefix):
+    """The variables wine_use exports for the prefix."""
+    printed = wine_setup({"PATH": os.environ["PATH"]}, 'wine_use "$1" && env -0', prefix)
+    pairs = (entry.split("=", 1) for entry in printed.decode().split("\0") if "=" in entry)
+    return tuple((name, value) for name, value in pairs if name.startswith("WINE"))
 
 
 class Folder:
@@ -74,7 +86,7 @@ class Folder:
         self.home = os.path.join(self.path, "home")
         os.makedirs(self.home)
         if with_audio:
-            pathlib.Path(self.home, ".asoundrc").write_text("pcm.!default { type null }\n")
+            wine_setup(dict(os.environ), 'wine_silent_home "$1"', self.home, timeout=10)
 
     def close(self):
         shutil.rmtree(self.path, ignore_errors=True)

@@ -281,13 +281,21 @@ TEST_F(queued_drawing, repeated_frames_are_skipped_without_a_trace) {
         calls->insert(calls->begin() + 3, {0, 10, 970, false, true});
     }
     // Text inside a keyed picture's box but over its transparent top rows, on what the bar of
-    // earlier frames left there: such frames are drawn again every time.
+    // earlier frames left there: such frames are drawn again every time. The tile away from the
+    // text makes the frame hold an opaque picture, so the search for what the text stands on
+    // runs and meets the keyed picture first.
     frame bar{{4, 0, 100, false, false}};
-    frame gap{{2, 100, 100, true, false}, {0, 150, 110, false, true}};
+    frame gap{{0, 1200, 800, false, false}, {2, 100, 100, true, false}, {0, 150, 110, false, true}};
+    // Text whose top rows stand above the bar it overlaps, on what a higher bar of earlier
+    // frames left there: drawn again every time too.
+    frame high_bar{{4, 0, 900, false, false}};
+    frame ledge{{4, 0, 950, false, false}, {0, 10, 940, false, true}};
     // Repeats of period one and two, broken by frames that differ.
     for (const frame* calls :
-         {&a, &a, &a, &b, &a, &b, &a, &b, &c, &a, &c,   &a,   &a,   &b,   &b,   &b,
-          &d, &d, &d, &e, &d, &e, &d, &a, &d, &d, &bar, &bar, &gap, &gap, &gap, &gap}) {
+         {&a,   &a,   &a,        &b,        &a,     &b,     &a,     &b,    &c,   &a,
+          &c,   &a,   &a,        &b,        &b,     &b,     &d,     &d,    &d,   &e,
+          &d,   &e,   &d,        &a,        &d,     &d,     &bar,   &bar,  &gap, &gap,
+          &gap, &gap, &high_bar, &high_bar, &ledge, &ledge, &ledge, &ledge}) {
         show(*calls);
         expect_same_pages();
     }

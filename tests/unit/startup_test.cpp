@@ -8,18 +8,23 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 
 namespace kelmo {
 namespace {
+
+captured_output run(const replay::script& script) {
+    return capture_output([&](std::FILE* out, std::FILE* err) {
+        return replay::run_script(script, "test", out, err);
+    });
+}
 
 captured_output replay(std::string_view text) {
     auto parsed = replay::parse_script(text);
     if (auto* error = std::get_if<replay::parse_error>(&parsed)) {
         return {2, "", std::to_string(error->line) + ": " + error->message};
     }
-    return capture_output([&](std::FILE* out, std::FILE* err) {
-        return replay::run_script(std::get<replay::script>(parsed), "test", out, err);
-    });
+    return run(std::get<replay::script>(parsed));
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -125,16 +130,22 @@ TEST(replay_script, faults_are_reported_with_their_line_before_anything_runs) {
 }
 
 TEST(replay_script, a_queued_random_value_that_does_not_fit_stops_the_run) {
-    const std::string skins = std::string("skins ") + KELMO_SOURCE_DIR + "/skins\n";
-    const captured_output run = replay(skins + "random 7\n"
-                                               "pointer 226 201\n"
-                                               "frames 1 lmb\n"
-                                               "pointer 0 0\n"
-                                               "frames 1 a\n"
-                                               "frames 1 s\n"
-                                               "frames 5\n");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(contains(run.err, "test:7: random value 7 is not in 0..2")) << run.err;
+    auto parsed = replay::parse_script("skins SOURCE\n"
+                                       "random 7\n"
+                                       "pointer 226 201\n"
+                                       "frames 1 lmb\n"
+                                       "pointer 0 0\n"
+                                       "frames 1 a\n"
+                                       "frames 1 s\n"
+                                       "frames 5\n");
+    ASSERT_TRUE(std::holds_alternative<replay::script>(parsed));
+    auto& script = std::get<replay::script>(parsed);
+    // Set after parsing: the checkout's path may hold blanks, which a script's words cannot.
+    std::get<replay::use_skins>(script.lines.front().what).folder =
+        std::string(KELMO_SOURCE_DIR) + "/skins";
+    const captured_output played = run(script);
+    EXPECT_EQ(played.status, 2);
+    EXPECT_TRUE(contains(played.err, "test:7: random value 7 is not in 0..2")) << played.err;
 }
 
 } // namespace
