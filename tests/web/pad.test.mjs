@@ -1,10 +1,10 @@
-// A game played with gamepads. Headless Chromium cannot attach a real pad, so the page's
+// A game played with gamepads. A browser under test cannot attach a real pad, so the page's
 // navigator.getGamepads is replaced before it loads: standard-mapped pads built on the real
 // Gamepad prototypes, whose buttons and sticks the test sets, announced by gamepadconnected.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import {movePointer, openGame, servedChromium, state, waitFrames} from './harness.mjs';
+import {engines, movePointer, openGame, servedBrowser, state, waitFrames} from './harness.mjs';
 
 // Standard mapping: buttons and axes by index.
 const south = 0;
@@ -61,8 +61,8 @@ function installPads() {
   };
 }
 
-test('a game played with gamepads', async (t) => {
-  const {url, browser} = await servedChromium(t);
+for (const engine of engines) test(`a game played with gamepads in ${engine}`, async (t) => {
+  const {url, browser} = await servedBrowser(t, engine);
   const {page: game, errors} =
       await openGame(browser, url, 1400, 1050, 1, {beforeLoad: installPads});
   const pad = (method, ...args) =>
@@ -163,4 +163,5 @@ test('a game played with gamepads', async (t) => {
   await t.test('the page reported no error all along', () => {
     assert.deepEqual(errors, []);
   });
+  await game.close();
 });

@@ -1,11 +1,11 @@
-// The page on a touch screen, in Chromium's touch emulation: on-screen controls beside or below
-// the picture, fingers on them holding the keys, a finger on the picture the pointer and the
-// button, and a tap between two frames seen once.
+// The page on a touch screen, in the engines' touch emulation: on-screen controls beside or below
+// the picture and inside the safe area, fingers on them holding the keys, a finger on the
+// picture the pointer and the button, and a tap between two frames seen once.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import {
-  canvasPoint, controlPoint, openGame, servedChromium, state, touchScreen, waitFrames,
+  canvasPoint, controlPoint, engines, gap, openGame, servedBrowser, state, touchScreen, waitFrames,
 } from './harness.mjs';
 
 const controlKeys = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'KeyA', 'KeyS', 'KeyW',
@@ -13,6 +13,7 @@ const controlKeys = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'KeyA', 
 
 // Where the canvas and every control lie, in CSS pixels.
 async function layout(page) {
+  await waitFrames(page, 2);
   return page.evaluate(() => {
     const rect = (element) => {
       const box = element.getBoundingClientRect();
@@ -24,59 +25,107 @@ async function layout(page) {
       picture: rect(document.getElementById('game')),
       controls: [...document.querySelectorAll('#controls [data-key]')].map((control) => ({
         key: control.dataset.key,
-        label: control.getAttribute('aria-label'),
-        ...rect(control),
-      })),
-    };
-  });
+        label: control.getAttribute// A phone with a notch and a home indicator: what a browser gives as env(safe-area-inset-*),
+// set on the page's probe of the safe area.
+function notch(insets) {
+  return `() => {
+    const style = document.createElement('style');
+    style.textContent = '#safe-area { ${
+      Object.entries(insets).map(([side, px]) => `${side}: ${px}px !important;`).join(' ')} }';
+    document.head.append(style);
+  }`;
 }
 
-test('controls beside the picture in landscape, below it in portrait, none with a mouse',
-     async (t) => {
-       const {url, browser} = await servedChromium(t);
-       const screens = [
-         {what: 'phone, landscape', size: [915, 412, 2.625], touch: true, place: 'beside'},
-         {what: 'phone, portrait', size: [412, 915, 2.625], touch: true, place: 'below'},
-         {what: 'tablet', size: [1180, 820, 2], touch: true, place: 'beside'},
-         {what: 'desktop with a mouse', size: [1400, 1050, 1], touch: false},
-       ];
-       for (const screen of screens) {
-         const {page, errors} = await openGame(browser, url, ...screen.size, {touch: screen.touch});
-         const seen = await layout(page);
-         const {picture} = seen;
-         assert.equal(seen.shown, screen.touch, screen.what);
-         // The window's device pixels are its CSS size times the ratio, rounded.
-         const slack = 0.5 / screen.size[2];
-         assert.ok(picture.left >= 0 && picture.top >= 0 &&
-                       picture.right <= seen.window.width + slack &&
-                       picture.bottom <= seen.window.height + slack,
-                   `${screen.what}: the picture within the window`);
-         if (screen.touch) {
-           assert.deepEqual(seen.controls.map((control) => control.key).sort(),
-                            [...controlKeys].sort());
-           for (const control of seen.controls) {
-             const where = `${screen.what}, ${control.key}`;
-             assert.match(control.label, /^(Nach |[ASWE]: |Esc: )/, where);
-             assert.ok(control.right - control.left >= 48 && control.bottom - control.top >= 48,
-                       `${where}: at least 48 CSS pixels`);
-             assert.ok(control.left >= 0 && control.top >= 0 &&
-                           control.right <= seen.window.width &&
-                           control.bottom <= seen.window.height,
-                       `${where}: within the window`);
-             const clear = screen.place === 'beside'
-                               ? control.right <= picture.left || control.left >= picture.right
-                               : control.top >= picture.bottom;
-             assert.ok(clear, `${where}: ${screen.place} the picture, not over it`);
-           }
+// The controls all there, large enough, inside the window (inside the insets, where the screen
+// has them) and beside or below the picture, never over it.
+function assertLayout(seen, screen) {
+  const {picture} = seen;
+  const ratio = screen.size[2];
+  assert.equal(seen.shown, screen.touch, screen.what);
+  // The window's device pixels are its CSS size times the ratio, rounded.
+  const slack = 0.5 / ratio;
+  assert.ok(picture.left >= 0 && picture.top >= 0 && picture.right <= seen.window.width + slack &&
+                picture.bottom <= seen.window.height + slack,
+            `${screen.what}: the picture within the window`);
+  if (!screen.touch) {
+    return;
+  }
+  const insets = {left: 0, right: 0, top: 0, bottom: 0, ...screen.insets};
+  assert.deepEqual(seen.controls.map((control) => control.key).sort(), [...controlKeys].sort());
+  for (const control of seen.controls) {
+    const where = `${screen.what}, ${control.key}`;
+    assert.match(control.label, /^(Nach |[ASWE]: |Esc: )/, where);
+    assert.ok(control.right - control.left >= 48 && control.bottom - control.top >= 48,
+              `${where}: at least 48 CSS pixels`);
+    assert.ok(control.left >= insets.left && control.top >= insets.top &&
+                  control.right <= seen.window.width - insets.right &&
+                  control.bottom <= seen.window.height - insets.bottom,
+              `${where}: within the window's safe area`);
+    const clear = screen.place === 'beside' ?
+        control.right <= picture.left || control.left >= picture.right :
+        control.top >= picture.bottom;
+    assert.ok(clear, `${where}: ${screen.place} the picture, not over it`);
+  }
+}
+
+const landscapePhone = {what: 'phone, landscape', size: [915, 412, 2.625], touch: true,
+                        place: 'beside'};
+const portraitPhone = {what: 'phone, portrait', size: [412, 915, 2.625], touch: true,
+                       place: 'below'};
+
+for (const engine of engines) {
+  test(`controls beside the picture in landscape, below it in portrait, none with a mouse, in ${
+           engine}`,
+       {skip: gap(engine, 'touch')}, async (t) => {
+         const screens = [
+           landscapePhone,
+           portraitPhone,
+           {what: 'tablet', size: [1180, 820, 2], touch: true, place: 'beside'},
+           {what: 'phone with a notch, landscape', size: [932, 430, 3], touch: true,
+            place: 'beside', insets: {left: 59, right: 59, bottom: 21}},
+           {what: 'phone with a notch, portrait', size: [430, 932, 3], touch: true,
+            place: 'below', insets: {top: 59, bottom: 34}},
+           {what: 'desktop with a mouse', size: [1400, 1050, 1], touch: false},
+         ];
+         for (const screen of screens) {
+           const {url, browser} = await servedBrowser(t, engine, {touch: screen.touch});
+           const {page, errors} = await openGame(
+               browser, url, ...screen.size,
+               {touch: screen.touch, beforeLoad: screen.insets ? notch(screen.insets) : null});
+           assertLayout(await layout(page), screen);
+           assert.deepEqual(errors, [], screen.what);
+           await page.close();
          }
-         assert.deepEqual(errors, [], screen.what);
+       });
+
+  test(`turned from landscape to portrait, the controls follow, in ${engine}`,
+       {skip: gap(engine, 'touch')}, async (t) => {
+         const {url, browser} = await servedBrowser(t, engine, {touch: true});
+         const {page, errors} = await openGame(browser, url, ...landscapePhone.size, {touch: true});
+         assertLayout(await layout(page), landscapePhone);
+         const [width, height, ratio] = portraitPhone.size;
+         await page.setViewport({width, height, deviceScaleFactor: ratio,
+                                 ...(engine === 'chromium' ? {isMobile: true, hasTouch: true} : {})});
+         assertLayout(await layout(page), portraitPhone);
+         assert.deepEqual(errors, []);
+         await page.close();
+       });
+
+s, [], screen.what);
          await page.close();
        }
      });
 
-test('a game played with fingers alone', async (t) => {
-  const {url, browser} = await servedChromium(t);
-  const {page, errors} = await openGame(browser, url, 915, 412, 2.625, {touch: true});
+  // Without the full-screen API, as on an iPhone: the page plays in the window as it is.
+  test(`a game played with fingers alone, in ${engine}`, {skip: gap(engine, 'touch')},
+       async (t) => {
+  const {url, browser} = await servedBrowser(t, engine, {touch: true});
+  const {page, errors} = await openGame(browser, url, 915, 412, 2.625, {
+    touch: true,
+    beforeLoad: () => {
+      delete Element.prototype.requestFullscreen;
+    },
+  });
   const fingers = await touchScreen(page);
   // A finger put down and lifted at once, both between two frames as a rule.
   const tap = async (at) => {
@@ -196,4 +245,6 @@ test('a game played with fingers alone', async (t) => {
   await t.test('the page reported no error all along', () => {
     assert.deepEqual(errors, []);
   });
+  await page.close();
 });
+}
