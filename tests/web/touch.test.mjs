@@ -25,7 +25,14 @@ async function layout(page) {
       picture: rect(document.getElementById('game')),
       controls: [...document.querySelectorAll('#controls [data-key]')].map((control) => ({
         key: control.dataset.key,
-        label: control.getAttribute// A phone with a notch and a home indicator: what a browser gives as env(safe-area-inset-*),
+        label: control.getAttribute('aria-label'),
+        ...rect(control),
+      })),
+    };
+  });
+}
+
+// A phone with a notch and a home indicator: what a browser gives as env(safe-area-inset-*),
 // set on the page's probe of the safe area.
 function notch(insets) {
   return `() => {
@@ -110,11 +117,6 @@ for (const engine of engines) {
          assert.deepEqual(errors, []);
          await page.close();
        });
-
-s, [], screen.what);
-         await page.close();
-       }
-     });
 
   // Without the full-screen API, as on an iPhone: the page plays in the window as it is.
   test(`a game played with fingers alone, in ${engine}`, {skip: gap(engine, 'touch')},

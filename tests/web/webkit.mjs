@@ -100,14 +100,21 @@ function webdriverKey(code) {
 }
 
 // A function and its arguments as a script WebDriver runs in the page: the arguments as JSON,
-// the result (awaited where it is a promise) handed back through the callback with the errors
-// the page reported since the last script.
-function asyncScript(fn, args) {
-  return `const done = arguments[arguments.length - 1];
-    const reported = () => (window.kelmoErrors || []).splice(0);
-    Promise.resolve().then(() => (${fn}).apply(null, ${JSON.stringify(args)})).then(
-        (value) => done({value, reported: reported()}),
-        (error) => done({error: String(error && error.stack || error), reported: reported()}));`;
+// the result (awaited where it is a promise) handed back with the errors the page reported
+// since the last script. A result that is no promise comes back at once: WebDriver takes some
+// 100 ms to see a promise settle on a page that runs the game.
+function pageScript(fn, args) {
+  return `const reported = () => (window.kelmoErrors || []).splice(0);
+    const failed = (error) => ({error: String(error && error.stack || error), reported: reported()});
+    try {
+      const value = (${fn}).apply(null, ${JSON.stringify(args)});
+      if (value && typeof value.then === 'function') {
+        return value.then((settled) => ({value: settled, reported: reported()}), failed);
+      }
+      return {value, reported: reported()};
+    } catch (error) {
+      return failed(error);
+    }`;
 }
 
 class WebKitPage {
@@ -116,8 +123,6 @@ class WebKitPage {
     this.driver = driver;
     this.dialogHandlers = [];
     this.errors = []; // openPage's list of what the page reported
-    // WebDriver's pointer stands on whole CSS pixels.
-    this.wholePixels = true;
     this.mouse = {
       move: (x, y) => this.pointer([{type: 'pointerMove', x, y}]),
       down: () => this.pointer([{type: 'pointerDown', button: 0}]),
@@ -183,7 +188,7 @@ class WebKitPage {
 
   async evaluate(fn, ...args) {
     const result = await this.command(
-        () => this.driver.executeAsyncScript(asyncScript(fn, args)));
+        () => this.driver.executeScript(pageScript(fn, args)));
     this.errors.push(...(result && result.reported || []));
     if (result && result.error) {
       throw new Error(`in the page: ${result.error}`);
@@ -271,7 +276,8 @@ class WebKitPage {
 }
 
 // A WebKitWebDriver and an X server, ended together; each page is a MiniBrowser window of a
-// session of its own.
+// session of its own. A closed page's session is kept for the next page: starting MiniBrowser
+// takes seconds.
 export async function launchWebKit() {
   const miniBrowser = miniBrowserPath();
   if (!miniBrowser) {
@@ -281,15 +287,24 @@ export async function launchWebKit() {
   const port = await freePort();
   const driverProcess = spawn(process.env.KELMO_WEBKIT_DRIVER || 'WebKitWebDriver',
                               [`--port=${port}`],
-                              {env: {...process.env, DISPLAY: x.display}, stdio: 'ignore'});
+                              {
+                                // Composited through the software GL of an X server without
+                                // a GPU, MiniBrowser shows some 8 frames a second.
+                                env: {...process.env, DISPLAY: x.display,
+                                      WEBKIT_DISABLE_COMPOSITING_MODE: '1'},
+                                stdio: 'ignore',
+                              });
   await waitForDriver(port, driverProcess);
   const pages = new Set();
+  const idle = []; // sessions of closed pages
   const browser = {
     engine: 'webkit',
     process: () => driverProcess,
+    // What works for the pages: the driver, with the MiniBrowsers it starts, and the X server.
+    processIds: () => [driverProcess.pid, x.process.pid],
     version: async () => `WebKitGTK MiniBrowser (${path.dirname(miniBrowser)})`,
     newPage: async () => {
-      const driver = await new Builder()
+      const driver = idle.pop() || await new Builder()
                          .usingServer(`http://127.0.0.1:${port}`)
                          .withCapabilities({
                            browserName: 'MiniBrowser',
@@ -304,11 +319,12 @@ export async function launchWebKit() {
     },
     closePage: async (page) => {
       pages.delete(page);
-      await page.driver.quit().catch(() => {});
+      await page.command(() => page.driver.get('about:blank'));
+      idle.push(page.driver);
     },
     close: async () => {
-      for (const page of [...pages]) {
-        await browser.closePage(page);
+      for (const driver of [...idle, ...[...pages].map((page) => page.driver)]) {
+        await driver.quit().catch(() => {});
       }
       driverProcess.kill();
       x.process.kill();
