@@ -26,6 +26,8 @@ export const engines = (process.env.KELMO_ENGINES || 'chromium,firefox,webkit').
 const gaps = {
   firefox: {
     fraction: 'Firefox reports pointer events on whole CSS pixels',
+    ratio: 'Firefox 153\'s WebDriver BiDi input misplaces the mouse where a page\'s device pixel ' +
+        'ratio is emulated (fingers land where asked)',
   },
   webkit: {
     ratio: 'WebKitGTK under WebDriver has no way to set the device pixel ratio of a page',
@@ -205,22 +207,6 @@ export async function servedBrowser(t, engine = 'chromium', {touch = false} = {}
 
 export const servedChromium = (t) => servedBrowser(t, 'chromium');
 
-// Firefox 153 puts the pointer and fingers of its WebDriver BiDi input `ratio` times as far from
-// the window's corner as asked where the page's device pixel ratio is emulated: the points are
-// handed to it divided by the ratio.
-function scaleFirefoxInput(page, ratio) {
-  const mouse = {move: page.mouse.move.bind(page.mouse), click: page.mouse.click.bind(page.mouse)};
-  page.mouse.move = (x, y, options) => mouse.move(x / ratio, y / ratio, options);
-  page.mouse.click = (x, y, options) => mouse.click(x / ratio, y / ratio, options);
-  const touchStart = page.touchscreen.touchStart.bind(page.touchscreen);
-  page.touchscreen.touchStart = async (x, y) => {
-    const handle = await touchStart(x / ratio, y / ratio);
-    const move = handle.move.bind(handle);
-    handle.move = (toX, toY) => move(toX / ratio, toY / ratio);
-    return handle;
-  };
-}
-
 // A new page of the given size in CSS pixels, `ratio` device pixels to each, loaded from `url`;
 // with `touch`, a phone's or tablet's touch screen instead of a mouse (in Firefox, a browser
 // started with `touch`); `beforeLoad` runs in the page before its own scripts. `alerts` collects
@@ -250,9 +236,6 @@ export async function openPage(browser, url, width = 1400, height = 1050, ratio 
     Object.assign(viewport, {isMobile: touch, hasTouch: touch});
   }
   await page.setViewport(viewport);
-  if (browser.engine === 'firefox' && ratio !== 1) {
-    scaleFirefoxInput(page, ratio);
-  }
   await page.goto(url);
   return {page, alerts, errors};
 }
