@@ -245,14 +245,17 @@ class WebKitPage {
   // toolbar takes some of the window's height.
   async setViewport({width, height}) {
     let size = {width, height};
-    for (let tries = 0; tries < 3; ++tries) {
+    for (let tries = 0; tries < 10; ++tries) {
       await this.driver.manage().window().setRect(size);
+      // The page hears of the new size a little later.
+      await new Promise((resolve) => setTimeout(resolve, 200));
       const inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
       if (inner[0] === width && inner[1] === height) {
         return;
       }
       size = {width: size.width + width - inner[0], height: size.height + height - inner[1]};
     }
+    throw new Error(`MiniBrowser's page did not come to ${width} x ${height}`);
   }
 
   async goto(url) {
@@ -264,8 +267,28 @@ class WebKitPage {
     await this.command(() => this.driver.navigate().refresh());
   }
 
+  // Without compositing, MiniBrowser takes a screenshot at its next paint, which a page that
+  // shows a still picture never asks for: meanwhile each canvas puts its first pixel again,
+  // unchanged, at every animation frame.
   async screenshot() {
-    return Buffer.from(await this.command(() => this.driver.takeScreenshot()), 'base64');
+    await this.evaluate(() => {
+      window.kelmoRepaint = true;
+      const repaint = () => {
+        for (const canvas of document.querySelectorAll('canvas')) {
+          const context = canvas.getContext('2d');
+          context.putImageData(context.getImageData(0, 0, 1, 1), 0, 0);
+        }
+        if (window.kelmoRepaint) {
+          requestAnimationFrame(repaint);
+        }
+      };
+      requestAnimationFrame(repaint);
+    });
+    const shot = await this.command(() => this.driver.takeScreenshot());
+    await this.evaluate(() => {
+      window.kelmoRepaint = false;
+    });
+    return Buffer.from(shot, 'base64');
   }
 
   async bringToFront() {}
