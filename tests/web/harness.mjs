@@ -34,7 +34,6 @@ const gaps = {
     touch: 'WebKitGTK on a desktop offers no touch screen: no touch events, maxTouchPoints 0, ' +
         'and WebKitWebDriver has no touch pointer',
     tabs: 'each MiniBrowser page is a window of its own, never hidden behind another',
-    offline: 'WebKitWebDriver cannot take a page off the network',
     fraction: 'WebDriver puts the pointer on whole CSS pixels only',
   },
 };
