@@ -121,132 +121,132 @@ for (const engine of engines) {
   // Without the full-screen API, as on an iPhone: the page plays in the window as it is.
   test(`a game played with fingers alone, in ${engine}`, {skip: gap(engine, 'touch')},
        async (t) => {
-  const {url, browser} = await servedBrowser(t, engine, {touch: true});
-  const {page, errors} = await openGame(browser, url, 915, 412, 2.625, {
-    touch: true,
-    beforeLoad: () => {
-      delete Element.prototype.requestFullscreen;
-    },
-  });
-  const fingers = await touchScreen(page);
-  // A finger put down and lifted at once, both between two frames as a rule.
-  const tap = async (at) => {
-    await fingers.down(1, at);
-    await fingers.up(1, at);
-    await waitFrames(page, 2);
-  };
-  const tapControl = async (code) => tap(await controlPoint(page, code));
+         const {url, browser} = await servedBrowser(t, engine, {touch: true});
+         const {page, errors} = await openGame(browser, url, 915, 412, 2.625, {
+           touch: true,
+           beforeLoad: () => {
+             delete Element.prototype.requestFullscreen;
+           },
+         });
+         const fingers = await touchScreen(page);
+         // A finger put down and lifted at once, both between two frames as a rule.
+         const tap = async (at) => {
+           await fingers.down(1, at);
+           await fingers.up(1, at);
+           await waitFrames(page, 2);
+         };
+         const tapControl = async (code) => tap(await controlPoint(page, code));
 
-  await t.test('a tap on "Spiel starten" starts the game', async () => {
-    await tap(await canvasPoint(page, 300, 225));
-    const now = await state(page);
-    assert.equal(now.game_running, 1);
-    assert.equal(now.main_menu_active, 0);
-  });
+         await t.test('a tap on "Spiel starten" starts the game', async () => {
+           await tap(await canvasPoint(page, 300, 225));
+           const now = await state(page);
+           assert.equal(now.game_running, 1);
+           assert.equal(now.main_menu_active, 0);
+         });
 
-  let before;
-  await t.test('a tap on A lays out a plot', async () => {
-    before = await state(page);
-    await tapControl('KeyA');
-    assert.equal((await state(page))['plot1.plowed'], 1);
-  });
+         let before;
+         await t.test('a tap on A lays out a plot', async () => {
+           before = await state(page);
+           await tapControl('KeyA');
+           assert.equal((await state(page))['plot1.plowed'], 1);
+         });
 
-  await t.test('one finger walks right while a second taps S: the farmer sows on the way',
-               async () => {
-                 await fingers.down(1, await controlPoint(page, 'ArrowRight'));
-                 await waitFrames(page, 2);
-                 const walking = await state(page);
-                 assert.ok(walking['player.x'] > before['player.x'], 'walking');
-                 const sow = await controlPoint(page, 'KeyS');
-                 await fingers.down(2, sow);
-                 await fingers.up(2, sow);
-                 await waitFrames(page, 2);
-                 const sown = await state(page);
-                 assert.equal(sown['plot1.planted'], 1);
-                 assert.equal(sown['inventory.seeds'], before['inventory.seeds'] - 1);
-                 assert.ok(sown['player.x'] > walking['player.x'], 'still walking');
+         await t.test('one finger walks right while a second taps S: the farmer sows on the way',
+                      async () => {
+                        await fingers.down(1, await controlPoint(page, 'ArrowRight'));
+                        await waitFrames(page, 2);
+                        const walking = await state(page);
+                        assert.ok(walking['player.x'] > before['player.x'], 'walking');
+                        const sow = await controlPoint(page, 'KeyS');
+                        await fingers.down(2, sow);
+                        await fingers.up(2, sow);
+                        await waitFrames(page, 2);
+                        const sown = await state(page);
+                        assert.equal(sown['plot1.planted'], 1);
+                        assert.equal(sown['inventory.seeds'], before['inventory.seeds'] - 1);
+                        assert.ok(sown['player.x'] > walking['player.x'], 'still walking');
 
-                 // Sliding onto the up arrow lets go of the right arrow and holds up.
-                 await fingers.move(1, await controlPoint(page, 'ArrowUp'));
-                 await waitFrames(page, 1);
-                 const turned = await state(page);
-                 await waitFrames(page, 3);
-                 const up = await state(page);
-                 await fingers.up(1, await controlPoint(page, 'ArrowUp'));
-                 await waitFrames(page, 1);
-                 assert.equal(up['player.x'], turned['player.x']);
-                 assert.ok(up['player.y'] < turned['player.y'], 'walking up');
-                 before = up;
-               });
+                        // Sliding onto the up arrow lets go of the right arrow and holds up.
+                        await fingers.move(1, await controlPoint(page, 'ArrowUp'));
+                        await waitFrames(page, 1);
+                        const turned = await state(page);
+                        await waitFrames(page, 3);
+                        const up = await state(page);
+                        await fingers.up(1, await controlPoint(page, 'ArrowUp'));
+                        await waitFrames(page, 1);
+                        assert.equal(up['player.x'], turned['player.x']);
+                        assert.ok(up['player.y'] < turned['player.y'], 'walking up');
+                        before = up;
+                      });
 
-  await t.test('W waters the plot, E harvests nine goods', async () => {
-    // Back onto the plot: the way walked, in the other direction.
-    const down = await controlPoint(page, 'ArrowDown');
-    const left = await controlPoint(page, 'ArrowLeft');
-    const plot = await state(page);
-    for (const [at, member, sign] of [[down, 'player.y', -1], [left, 'player.x', 1]]) {
-      await fingers.down(1, at);
-      await page.waitForFunction(
-          (name, until, towards) => {
-            const text = Module.ccall('kelmo_web_state', 'string', [], []);
-            const value = Number(text.split('\n').find((line) => line.startsWith(`${name}=`))
-                                     .split('=')[1]);
-            return towards * (value - until) <= 0;
-          },
-          {polling: 'raf'}, member, plot[member.replace('player', 'plot1')], sign);
-      await fingers.up(1, at);
-      await waitFrames(page, 1);
-    }
-    await tapControl('KeyW');
-    assert.equal((await state(page))['plot1.watered'], 1);
-    await tapControl('KeyE');
-    const now = await state(page);
-    assert.equal(now['inventory.goods'], before['inventory.goods'] + 9);
-    before = now;
-  });
+         await t.test('W waters the plot, E harvests nine goods', async () => {
+           // Back onto the plot: the way walked, in the other direction.
+           const down = await controlPoint(page, 'ArrowDown');
+           const left = await controlPoint(page, 'ArrowLeft');
+           const plot = await state(page);
+           for (const [at, member, sign] of [[down, 'player.y', -1], [left, 'player.x', 1]]) {
+             await fingers.down(1, at);
+             await page.waitForFunction(
+                 (name, until, towards) => {
+                   const text = Module.ccall('kelmo_web_state', 'string', [], []);
+                   const value = Number(text.split('\n').find((line) => line.startsWith(`${name}=`))
+                                            .split('=')[1]);
+                   return towards * (value - until) <= 0;
+                 },
+                 {polling: 'raf'}, member, plot[member.replace('player', 'plot1')], sign);
+             await fingers.up(1, at);
+             await waitFrames(page, 1);
+           }
+           await tapControl('KeyW');
+           assert.equal((await state(page))['plot1.watered'], 1);
+           await tapControl('KeyE');
+           const now = await state(page);
+           assert.equal(now['inventory.goods'], before['inventory.goods'] + 9);
+           before = now;
+         });
 
-  await t.test('at the house: a finger on a button buys once, held on "sell" it sells each frame',
-               async () => {
-                 const left = await controlPoint(page, 'ArrowLeft');
-                 await fingers.down(1, left);
-                 await page.waitForFunction(
-                     () => /shop_panel\.visible=1/.test(
-                         Module.ccall('kelmo_web_state', 'string', [], [])),
-                     {polling: 'raf'});
-                 await fingers.up(1, left);
-                 await waitFrames(page, 2);
+         await t.test('at the house: a finger on a button buys once, held on "sell" it sells each frame',
+                      async () => {
+                        const left = await controlPoint(page, 'ArrowLeft');
+                        await fingers.down(1, left);
+                        await page.waitForFunction(
+                            () => /shop_panel\.visible=1/.test(
+                                Module.ccall('kelmo_web_state', 'string', [], [])),
+                            {polling: 'raf'});
+                        await fingers.up(1, left);
+                        await waitFrames(page, 2);
 
-                 let start = await state(page);
-                 const water = await canvasPoint(page, 1250, 145);
-                 await fingers.down(1, water);
-                 await waitFrames(page, 4);
-                 await fingers.up(1, water);
-                 await waitFrames(page, 2);
-                 let now = await state(page);
-                 assert.equal(now['inventory.water'], start['inventory.water'] + 1);
-                 assert.equal(now['inventory.gold'], start['inventory.gold'] - 5);
+                        let start = await state(page);
+                        const water = await canvasPoint(page, 1250, 145);
+                        await fingers.down(1, water);
+                        await waitFrames(page, 4);
+                        await fingers.up(1, water);
+                        await waitFrames(page, 2);
+                        let now = await state(page);
+                        assert.equal(now['inventory.water'], start['inventory.water'] + 1);
+                        assert.equal(now['inventory.gold'], start['inventory.gold'] - 5);
 
-                 start = now;
-                 const sell = await canvasPoint(page, 1250, 285);
-                 await fingers.down(1, sell);
-                 await waitFrames(page, 5);
-                 await fingers.up(1, sell);
-                 await waitFrames(page, 2);
-                 now = await state(page);
-                 const sold = start['inventory.goods'] - now['inventory.goods'];
-                 const frames = now.frame - start.frame;
-                 assert.ok(sold >= 5 && sold <= frames, `sold ${sold} in ${frames} frames`);
-                 assert.equal(now['inventory.gold'], start['inventory.gold'] + 2 * sold);
-               });
+                        start = now;
+                        const sell = await canvasPoint(page, 1250, 285);
+                        await fingers.down(1, sell);
+                        await waitFrames(page, 5);
+                        await fingers.up(1, sell);
+                        await waitFrames(page, 2);
+                        now = await state(page);
+                        const sold = start['inventory.goods'] - now['inventory.goods'];
+                        const frames = now.frame - start.frame;
+                        assert.ok(sold >= 5 && sold <= frames, `sold ${sold} in ${frames} frames`);
+                        assert.equal(now['inventory.gold'], start['inventory.gold'] + 2 * sold);
+                      });
 
-  await t.test('the menu button opens the menu', async () => {
-    await tapControl('Escape');
-    assert.equal((await state(page))['ingame_menu_state.menu_open'], 1);
-  });
+         await t.test('the menu button opens the menu', async () => {
+           await tapControl('Escape');
+           assert.equal((await state(page))['ingame_menu_state.menu_open'], 1);
+         });
 
-  await t.test('the page reported no error all along', () => {
-    assert.deepEqual(errors, []);
-  });
-  await page.close();
-});
+         await t.test('the page reported no error all along', () => {
+           assert.deepEqual(errors, []);
+         });
+         await page.close();
+       });
 }
