@@ -9,7 +9,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import {
-  buildWeb, canvasPixels, clientPoint, engines, gap, holdKey, openGame, reloaded, repo, serve,
+  buildWeb, canvasPixels, clientPoint, engines, holdKey, openGame, reloaded, repo, serve,
   servedBrowser, state, waitFrames,
 } from './harness.mjs';
 
@@ -46,8 +46,7 @@ function rebuildWithChangedPicture(folder) {
 const kept = () => caches.keys();
 
 for (const engine of engines) {
-  test(`offline after one load; a new build shows at the next load, in ${engine}`,
-       {skip: gap(engine, 'offline')}, async (t) => {
+  test(`offline after one load; a new build shows at the next load, in ${engine}`, async (t) => {
          const {browser} = await servedBrowser(t, engine);
          const folder = copyOfBuild();
          // Off the network is the server gone: the page's address answers no more.
