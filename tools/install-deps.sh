@@ -40,8 +40,9 @@ case "${1:-}" in
         xvfb xdotool x11-utils openbox wmctrl imagemagick python3
         xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
         lintian appstream desktop-file-utils
-        # the browser page and its tests in a headless Chromium
-        "${web_packages[@]}" chromium
+        # the browser page and its tests in the three engines: headless Chromium and Firefox,
+        # and WebKitGTK's MiniBrowser with its WebDriver (the client is the tests' npm lockfile's)
+        "${web_packages[@]}" chromium firefox-esr webkit2gtk-driver
         # the Windows build (tools/windows-tests.sh, tools/windows.sh), and Wine to run its tests
         # and the installer's
         "${windows_packages[@]}" "${wine_packages[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Chromium's CPU time per game frame (all its processes) for the browser page, headless at
-# 1400 x 1050: the main menu and the farm standing still, then the farmer walking.
+# CPU time per game frame of the browser page in each engine (Chromium, Firefox, WebKit; all the
+# browser's processes) at 1400 x 1050: the main menu and the farm standing still, then the
+# farmer walking, beside the engine's own floor. KELMO_ENGINES=firefox,webkit measures some.
 #
 #   tools/measure_web_cpu.sh [SECONDS [ROUNDS]]      (5 s, 3 rounds by default)
 set -euo pipefail

@@ -2,6 +2,8 @@
 # worker that keeps the page's files, versioned by their content (offline_version.cmake).
 set(offline_sources
     ${web_dir}/kelmo.webmanifest
+    ${web_dir}/kelmo-offline.js
+    ${web_dir}/icons/kelmo-180.png
     ${web_dir}/icons/kelmo-192.png
     ${web_dir}/icons/kelmo-512.png
     ${web_dir}/kelmo-sw.js.in)

@@ -1,9 +1,10 @@
 # cmake -D web_dir=... -D out=... -P offline_version.cmake: copies the manifest and the icons
 # beside the built page and writes kelmo-sw.js, whose version is a hash of every file it keeps.
-file(COPY ${web_dir}/kelmo.webmanifest DESTINATION ${out})
-file(COPY ${web_dir}/icons/kelmo-192.png ${web_dir}/icons/kelmo-512.png DESTINATION ${out}/icons)
-set(kept kelmo.html kelmo.js kelmo.wasm kelmo.data kelmo.webmanifest icons/kelmo-192.png
-    icons/kelmo-512.png)
+file(COPY ${web_dir}/kelmo.webmanifest ${web_dir}/kelmo-offline.js DESTINATION ${out})
+file(COPY ${web_dir}/icons/kelmo-180.png ${web_dir}/icons/kelmo-192.png ${web_dir}/icons/kelmo-512.png
+     DESTINATION ${out}/icons)
+set(kept kelmo.html kelmo.js kelmo.wasm kelmo.data kelmo-offline.js kelmo.webmanifest
+    icons/kelmo-180.png icons/kelmo-192.png icons/kelmo-512.png)
 set(hashes "")
 set(kelmo_offline_files "")
 foreach(file IN LISTS kept)

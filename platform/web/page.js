@@ -97,8 +97,16 @@ mergeInto(LibraryManager.library, {
       return Math.max(50, Math.min(60, Math.floor(shorter / 7.6)));
     },
 
+    // What of the window no notch, rounded corner or home indicator covers, in CSS pixels.
+    safeArea: function () {
+      const probe = document.getElementById('safe-area');
+      return probe ? probe.getBoundingClientRect() :
+          {left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight};
+    },
+
     // Where the picture may lie in the window, in device pixels: all of it; on a touch screen
-    // what the controls leave free, beside it in landscape and below it in portrait.
+    // what the controls leave free, beside it in landscape and below it in portrait, with room
+    // for them inside the safe area.
     pictureArea: function () {
       const ratio = window.devicePixelRatio;
       const width = Math.round(window.innerWidth * ratio);
@@ -109,18 +117,21 @@ mergeInto(LibraryManager.library, {
         return {left: 0, top: 0, width, height};
       }
       const unit = kelmoPage.controlUnit();
+      const safe = kelmoPage.safeArea();
       if (width >= height) {
         // Where the bars beside the picture are wide enough this changes nothing.
-        const side = Math.round(3.3 * unit * ratio);
+        const inset = Math.max(safe.left, window.innerWidth - safe.right);
+        const side = Math.round((inset + 3.3 * unit) * ratio);
         return {left: side, top: 0, width: Math.max(0, width - 2 * side), height};
       }
       // At the top, as wide as the window; everything below it is the controls'.
-      const below = Math.round(5.2 * unit * ratio);
+      const top = Math.round(safe.top * ratio);
+      const below = Math.round((5.2 * unit + window.innerHeight - safe.bottom) * ratio);
       return {
         left: 0,
-        top: 0,
+        top,
         width,
-        height: Math.max(0, Math.min(height - below, Math.floor(width * 1050 / 1400))),
+        height: Math.max(0, Math.min(height - top - below, Math.floor(width * 1050 / 1400))),
       };
     },
 
@@ -147,19 +158,21 @@ mergeInto(LibraryManager.library, {
         style.left = `${Math.round(left)}px`;
         style.top = `${Math.round(top)}px`;
       };
+      const safe = kelmoPage.safeArea();
       if (width >= height) {
-        const leftBar = picture.left / 2;
-        const rightBar = (picture.right + width) / 2;
-        put('menu-button', leftBar - menu.width / 2, gap);
-        const padTop = Math.max(gap + menu.height + gap, (height - pad) / 2);
+        const leftBar = (safe.left + picture.left) / 2;
+        const rightBar = (picture.right + safe.right) / 2;
+        put('menu-button', leftBar - menu.width / 2, safe.top + gap);
+        const padTop =
+            Math.max(safe.top + gap + menu.height + gap, (safe.top + safe.bottom - pad) / 2);
         put('dpad', leftBar - pad / 2, padTop);
         put('actions', rightBar - pad / 2, padTop);
       } else {
-        const padTop =
-            Math.max(picture.bottom + gap + menu.height + gap, (picture.bottom + height - pad) / 2);
-        put('menu-button', (width - menu.width) / 2, padTop - gap - menu.height);
-        put('dpad', gap, padTop);
-        put('actions', width - gap - pad, padTop);
+        const padTop = Math.max(picture.bottom + gap + menu.height + gap,
+                                (picture.bottom + safe.bottom - pad) / 2);
+        put('menu-button', (safe.left + safe.right - menu.width) / 2, padTop - gap - menu.height);
+        put('dpad', safe.left + gap, padTop);
+        put('actions', safe.right - gap - pad, padTop);
       }
     },
 

@@ -1,44 +1,137 @@
-// The page in a real Chromium: serving build-web/ on 127.0.0.1, starting a headless Chromium,
-// opening the game past its welcome box, and reading what the game shows and holds.
-import {spawn, spawnSync} from 'node:child_process';
+// The page in real browsers of the three engines players have: Chromium (Blink) and Firefox
+// (Gecko) through puppeteer, WebKit through WebDriver (webkit.mjs). Serves build-web/ on
+// 127.0.0.1, opens the game past its welcome box, and reads what the game shows and holds.
+import {readFile, stat} from 'node:fs/promises';
+import {spawnSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+import {after} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+import {launchWebKit} from './webkit.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const buildWeb = process.env.KELMO_BUILD_WEB || path.join(repo, 'build-web');
 export const chromiumPath = process.env.KELMO_CHROMIUM || '/usr/bin/chromium';
+export const firefoxPath = process.env.KELMO_FIREFOX || '/usr/bin/firefox-esr';
+
+// Every engine by default; KELMO_ENGINES=firefox,webkit runs some of them.
+export const engines = (process.env.KELMO_ENGINES || 'chromium,firefox,webkit').split(',');
+
+// What an engine cannot do here, and why: a test of such a step is skipped for that engine with
+// the reason printed. docs/browser.md lists them.
+const gaps = {
+  firefox: {
+    fraction: 'Firefox reports pointer events on whole CSS pixels',
+    ratio: 'Firefox 153\'s WebDriver BiDi input misplaces the mouse where a page\'s device pixel ' +
+        'ratio is emulated (fingers land where asked)',
+  },
+  webkit: {
+    ratio: 'WebKitGTK under WebDriver has no way to set the device pixel ratio of a page',
+    touch: 'WebKitGTK on a desktop offers no touch screen: no touch events, maxTouchPoints 0, ' +
+        'and WebKitWebDriver has no touch pointer',
+    tabs: 'each MiniBrowser page is a window of its own, never hidden behind another',
+    fraction: 'WebDriver puts the pointer on whole CSS pixels only',
+  },
+};
+
+// Why `engine` cannot do `step`, or undefined where it can: node:test's `skip` option.
+export function gap(engine, step) {
+  return gaps[engine] && gaps[engine][step];
+}
 
 export const welcomeTitle = '<--DER Kelmo-->';
 export const welcomeText = 'Herzlich Willkommen bei <--DER KELMO--> version 1.1';
 
-// python3 -m http.server on a free port of 127.0.0.1; resolves to {url, stop}.
-export function serve(folder = buildWeb) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
-                         {cwd: folder, stdio: ['ignore', 'pipe', 'pipe']});
-    let said = '';
-    const onData = (chunk) => {
-      said += chunk;
-      const port = /port (\d+)/.exec(said);
-      if (port) {
-        server.stdout.off('data', onData);
-        resolve({
-          url: `http://127.0.0.1:${port[1]}/kelmo.html`,
-          stop: () => server.kill(),
-        });
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+};
+const servers = new Map(); // origin -> server
+
+// A test's own script, run in the page before the page's own scripts: served beside them, so
+// that the page's Content-Security-Policy lets it run as it lets the page's. It also keeps every
+// error the page reports in window.kelmoErrors, and reports every Content-Security-Policy
+// violation as an error.
+function preloadScript(beforeLoad) {
+  return `window.kelmoErrors = [];
+{
+  const keep = (text) => window.kelmoErrors.push(String(text));
+  const consoleError = console.error.bind(console);
+  console.error = (...args) => {
+    keep(args.join(' '));
+    consoleError(...args);
+  };
+  window.addEventListener('error', (event) => keep(event.message || event));
+  window.addEventListener('unhandledrejection', (event) => keep(event.reason));
+  document.addEventListener('securitypolicyviolation', (event) => console.error(
+      \`Content-Security-Policy: \${event.violatedDirective} refused \${event.blockedURI}\`));
+}
+${beforeLoad ? `(${beforeLoad})();` : ''}
+`;
+}
+
+// Serves `folder` on `port` of 127.0.0.1 (a free one by default); resolves to {url, port, stop}.
+// The page's HTML gets the test's script set by openPage's `beforeLoad`.
+export function serve(folder = buildWeb, port = 0) {
+  let preload = preloadScript(null);
+  const server = createServer(async (request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (name === '/kelmo-test-preload.js') {
+      response.writeHead(200, {'Content-Type': types['.js'], 'Cache-Control': 'no-store'});
+      response.end(preload);
+      return;
+    }
+    const file = path.join(folder, path.normalize(name));
+    try {
+      if (!file.startsWith(folder) || !(await stat(file)).isFile()) {
+        throw new Error('not a file');
       }
-    };
-    server.stdout.on('data', onData);
-    server.stderr.resume();
+      let body = await readFile(file);
+      if (name === '/kelmo.html') {
+        body = body.toString().replace(
+            '</head>', '<script src="kelmo-test-preload.js"></script>\n</head>');
+      }
+      response.writeHead(200, {
+        'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  return new Promise((resolve, reject) => {
     server.on('error', reject);
-    server.on('exit', (code) => reject(new Error(`http.server ended (${code}): ${said}`)));
+    server.listen(port, '127.0.0.1', () => {
+      const origin = `http://127.0.0.1:${server.address().port}`;
+      const served = {
+        url: `${origin}/kelmo.html`,
+        port: server.address().port,
+        setBeforeLoad: (beforeLoad) => {
+          preload = preloadScript(beforeLoad);
+        },
+        stop: () => {
+          servers.delete(origin);
+          server.closeAllConnections();
+          server.close();
+        },
+      };
+      servers.set(origin, served);
+      resolve(served);
+    });
   });
 }
 
-export async function launchChromium() {
+async function launchChromium() {
   const profile = mkdtempSync(path.join(tmpdir(), 'kelmo-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: chromiumPath,
@@ -60,23 +153,65 @@ export async function launchChromium() {
   return browser;
 }
 
-// The page served and a Chromium started for one test `t`, both ended when it ends.
-export async function servedChromium(t) {
-  const server = await serve();
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
+// Firefox's touch screen is the browser's, not a page's: with `touch` every page has one.
+async function launchFirefox(touch) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: firefoxPath,
+    headless: true,
+    extraPrefsFirefox: touch ?
+        {'dom.w3c_touch_events.enabled': 1, 'dom.maxtouchpoints.testing.value': 5} :
+        {},
   });
-  return {url: server.url, browser};
 }
 
-// A new page of the given size in CSS pixels, `ratio` device pixels to each, showing the game past
-// its welcome box; with `touch`, a phone's or tablet's touch screen instead of a mouse;
-// `beforeLoad` runs in the page before its own scripts. `alerts` collects every message box the
-// page showed, each answered at once; `errors` every uncaught exception and every error the
-// page's console reported.
-export async function openGame(browser, url, width = 1400, height = 1050, ratio = 1,
+// A browser of `engine` started; with `touch`, one whose pages have a touch screen where the
+// engine's touch screen is the browser's rather than a page's.
+export async function launchBrowser(engine, {touch = false} = {}) {
+  const launch = {
+    chromium: launchChromium,
+    firefox: () => launchFirefox(touch),
+    webkit: launchWebKit,
+  }[engine];
+  if (!launch) {
+    throw new Error(`no engine ${engine}`);
+  }
+  const browser = await launch();
+  browser.engine = engine;
+  return browser;
+}
+
+const launched = new Map(); // `${engine} ${touch}` -> a started browser, shared by a test file
+
+// Run by node --test (or as a test file): the shared browsers end with the file's last test.
+if (process.env.NODE_TEST_CONTEXT !== undefined || /\.test\.mjs$/.test(process.argv[1] || '')) {
+  after(async () => {
+    for (const browser of launched.values()) {
+      await browser.close();
+    }
+  });
+}
+
+// The page served and a browser of `engine` started for one test `t`: the server ends with the
+// test, the browser, shared by the file's tests, with the file.
+export async function servedBrowser(t, engine = 'chromium', {touch = false} = {}) {
+  const server = await serve();
+  t.after(() => server.stop());
+  const key = `${engine} ${touch}`;
+  if (!launched.has(key)) {
+    launched.set(key, await launchBrowser(engine, {touch}));
+  }
+  return {url: server.url, browser: launched.get(key), engine};
+}
+
+export const servedChromium = (t) => servedBrowser(t, 'chromium');
+
+// A new page of the given size in CSS pixels, `ratio` device pixels to each, loaded from `url`;
+// with `touch`, a phone's or tablet's touch screen instead of a mouse (in Firefox, a browser
+// started with `touch`); `beforeLoad` runs in the page before its own scripts. `alerts` collects
+// every message box the page showed, each answered at once; `errors` every uncaught exception,
+// every error the page's console reported and every Content-Security-Policy violation.
+export async function openPage(browser, url, width = 1400, height = 1050, ratio = 1,
                                {touch = false, beforeLoad = null} = {}) {
   const page = await browser.newPage();
   const alerts = [];
@@ -87,20 +222,35 @@ export async function openGame(browser, url, width = 1400, height = 1050, ratio 
       errors.push(message.text());
     }
   });
+  page.errors = errors;
+  page.wholePixels = gap(browser.engine, 'fraction') !== undefined;
   // Before the page loads: the welcome box comes while the page starts.
   page.on('dialog', async (dialog) => {
     alerts.push({type: dialog.type(), message: dialog.message()});
     await dialog.accept();
   });
-  if (beforeLoad) {
-    await page.evaluateOnNewDocument(beforeLoad);
+  servers.get(new URL(url).origin).setBeforeLoad(beforeLoad);
+  const viewport = {width, height, deviceScaleFactor: ratio};
+  if (browser.engine === 'chromium') {
+    Object.assign(viewport, {isMobile: touch, hasTouch: touch});
   }
-  await page.setViewport(
-      {width, height, deviceScaleFactor: ratio, isMobile: touch, hasTouch: touch});
+  await page.setViewport(viewport);
   await page.goto(url);
+  return {page, alerts, errors};
+}
+
+// openPage, then waits until the game has started and shows its main menu.
+export async function openGame(browser, url, width = 1400, height = 1050, ratio = 1,
+                               options = {}) {
+  const opened = await openPage(browser, url, width, height, ratio, options);
+  await reloaded(opened.page);
+  return opened;
+}
+
+// Resolves when the game on a page that was loaded anew has started and run two frames.
+export async function reloaded(page) {
   await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
   await waitFrames(page, 2);
-  return {page, alerts, errors};
 }
 
 // The game state as kelmo-replay's dump names it, plus `frame`, the frames run so far.
@@ -154,13 +304,23 @@ export async function pictureBox(page) {
 }
 
 // Where a picture pixel is in the window, in CSS pixels: `within` 0.5 is the pixel's centre,
-// 0.1 near its top or left edge, 0.9 near its bottom or right edge.
+// 0.1 near its top or left edge, 0.9 near its bottom or right edge. Where the engine's pointer
+// stands on whole CSS pixels only (WebDriver's), the first or the last whole point in the pixel.
 export async function clientPoint(page, x, y, within = 0.5) {
   const box = await pictureBox(page);
-  return {
-    x: (box.left + (x + within) * box.scale) / box.ratio,
-    y: (box.top + (y + within) * box.scale) / box.ratio,
+  const at = (offset, along, fraction) => (offset + (along + fraction) * box.scale) / box.ratio;
+  if (!page.wholePixels) {
+    return {x: at(box.left, x, within), y: at(box.top, y, within)};
+  }
+  const whole = (offset, along) => {
+    const first = Math.ceil(at(offset, along, 0));
+    const last = Math.ceil(at(offset, along, 1)) - 1;
+    if (last < first) {
+      throw new Error(`no whole CSS pixel lies in picture pixel ${along}`);
+    }
+    return within <= 0.5 ? first : last;
   };
+  return {x: whole(box.left, x), y: whole(box.top, y)};
 }
 
 // Where a picture pixel's centre is in the window, in CSS pixels, by the canvas's own place:
@@ -183,16 +343,18 @@ export async function controlPoint(page, code) {
   });
 }
 
-// Fingers on the touch screen of a page opened with `touch`, through Chromium's own touch
-// events: each finger is put down, moved and lifted by its number, the others staying down.
+// Fingers on the touch screen of a page opened with `touch`: each finger is put down, moved and
+// lifted by its number, the others staying down.
 export async function touchScreen(page) {
-  const session = await page.createCDPSession();
-  const send = (type, finger, at) => session.send(
-      'Input.dispatchTouchEvent', {type, touchPoints: [{id: finger, x: at.x, y: at.y}]});
+  const down = new Map(); // finger -> puppeteer's touch handle
   return {
-    down: (finger, at) => send('touchStart', finger, at),
-    move: (finger, at) => send('touchMove', finger, at),
-    up: (finger, at) => send('touchEnd', finger, at),
+    down: async (finger, at) => down.set(finger, await page.touchscreen.touchStart(at.x, at.y)),
+    move: (finger, at) => down.get(finger).move(at.x, at.y),
+    up: async (finger) => {
+      const handle = down.get(finger);
+      down.delete(finger);
+      await handle.end();
+    },
   };
 }
 

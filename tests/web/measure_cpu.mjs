@@ -1,21 +1,25 @@
-// Chromium's CPU time per game frame, all its processes together, while the page plays at
-// 1400 x 1050: the main menu and the farm with nothing moving, then the farmer walking to and
-// fro. Two pages without the game show what Chromium costs by itself: one that only asks for
-// every animation frame, and one that also changes a farmer-sized rectangle of a 1400 x 1050
-// canvas in each. Every figure is measured ROUNDS times, the rounds interleaved so that a busy
-// spell of the machine touches them all alike, and the median is given.
+// Each engine's CPU time per game frame, all the browser's processes together (for WebKit also
+// the X server it draws on), while the page plays at 1400 x 1050: the main menu and the farm
+// with nothing moving, then the farmer walking to and fro. Two pages without the game show what
+// the engine costs by itself: one that only asks for every animation frame, and one that also
+// changes a farmer-sized rectangle of a 1400 x 1050 canvas in each, the engine's floor for
+// walking. Every figure is measured ROUNDS times, the rounds (and the engines within each)
+// interleaved so that a busy spell of the machine touches them all alike, and the median is
+// given, with walking and standing still as ratios to the floor.
 //
 //   node measure_cpu.mjs [SECONDS [ROUNDS]]      (5 s and 3 rounds by default;
 //                                                 tools/measure_web_cpu.sh runs it)
 import {readdirSync, readFileSync} from 'node:fs';
 
-import {click, launchChromium, movePointer, openGame, serve, waitFrames} from './harness.mjs';
+import {
+  click, engines, launchBrowser, movePointer, openGame, serve, waitFrames,
+} from './harness.mjs';
 
 const seconds = Number(process.argv[2] || 5);
 const rounds = Number(process.argv[3] || 3);
 
-// Every process of the browser: the one started and all its descendants.
-function processTree(root) {
+// Every process of the browser: the ones started and all their descendants.
+function processTree(roots) {
   const parentOf = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) {
@@ -28,7 +32,7 @@ function processTree(root) {
       // Gone meanwhile.
     }
   }
-  const tree = new Set([root]);
+  const tree = new Set(roots);
   for (let grown = true; grown;) {
     grown = false;
     for (const [pid, parent] of parentOf) {
@@ -43,9 +47,9 @@ function processTree(root) {
 
 // CPU seconds used so far by each thread of the tree, from the scheduler's own nanosecond
 // count (the times in /proc/PID/stat are only sampled at each clock tick).
-function cpuTimes(root) {
+function cpuTimes(roots) {
   const times = new Map();
-  for (const pid of processTree(root)) {
+  for (const pid of processTree(roots)) {
     try {
       for (const task of readdirSync(`/proc/${pid}/task`)) {
         const onCpu = readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0];
@@ -64,15 +68,15 @@ async function framesRun(page) {
       Number(/frame=(\d+)/.exec(Module.ccall('kelmo_web_state', 'string', [], []))[1]));
 }
 
-const figures = new Map(); // name -> [{fps, ms}] one a round
+const figures = new Map(); // `${engine}: ${name}` -> [{fps, ms}] one a round
 
-async function measure(name, page, root, during = async () => {}) {
-  const cpu0 = cpuTimes(root);
+async function measure(name, page, roots, during = async () => {}) {
+  const cpu0 = cpuTimes(roots);
   const frames0 = await framesRun(page);
   const t0 = performance.now();
   await during();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000 - (performance.now() - t0)));
-  const cpu1 = cpuTimes(root);
+  const cpu1 = cpuTimes(roots);
   const frames = await framesRun(page) - frames0;
   const wall = (performance.now() - t0) / 1000;
   let cpu = 0;
@@ -89,6 +93,7 @@ async function measure(name, page, root, during = async () => {}) {
 async function bare(browser, script) {
   const page = await browser.newPage();
   await page.setViewport({width: 1400, height: 1050});
+  await page.goto('about:blank');
   await page.evaluate(script);
   await new Promise((resolve) => setTimeout(resolve, 500));
   return page;
@@ -124,49 +129,65 @@ const movingRectangle = () => {
   requestAnimationFrame(tick);
 };
 
+const floor = 'canvas rectangle moving';
 const server = await serve();
-const browser = await launchChromium();
+const browsers = [];
 try {
-  console.log(`${await browser.version()}, ${seconds} s each, median of ${rounds}`);
-  const root = browser.process().pid;
+  for (const engine of engines) {
+    const browser = await launchBrowser(engine);
+    browsers.push(browser);
+    console.log(`${engine}: ${await browser.version()}`);
+  }
+  console.log(`${seconds} s each, median of ${rounds}; load before: ${readFileSync('/proc/loadavg',
+                                                                                   'utf8').trim()}`);
   for (let round = 0; round < rounds; ++round) {
-    for (const [name, script] of [['empty page, animation frames only', onlyAnimationFrames],
-                                  ['canvas rectangle moving', movingRectangle]]) {
-      const page = await bare(browser, script);
-      await measure(name, page, root);
+    for (const browser of browsers) {
+      const roots = browser.processIds ? browser.processIds() : [browser.process().pid];
+      const name = (what) => `${browser.engine}: ${what}`;
+      for (const [what, script] of [['empty page, animation frames only', onlyAnimationFrames],
+                                    [floor, movingRectangle]]) {
+        const page = await bare(browser, script);
+        await measure(name(what), page, roots);
+        await page.close();
+      }
+
+      const {page} = await openGame(browser, server.url);
+      await movePointer(page, 700, 800);
+      await waitFrames(page, 30);
+      await measure(name('main menu, still'), page, roots);
+
+      await click(page, 300, 225);
+      await movePointer(page, 700, 800);
+      await waitFrames(page, 30);
+      await measure(name('farm, nothing moving'), page, roots);
+
+      await measure(name('farm, farmer walking'), page, roots, async () => {
+        // Right and back again, so the farmer stays on the screen.
+        const end = performance.now() + seconds * 1000;
+        for (let key = 'ArrowRight'; performance.now() < end - 50;
+             key = key === 'ArrowRight' ? 'ArrowLeft' : 'ArrowRight') {
+          await page.keyboard.down(key);
+          await new Promise(
+              (resolve) => setTimeout(resolve, Math.min(1000, end - performance.now())));
+          await page.keyboard.up(key);
+        }
+      });
       await page.close();
     }
-
-    const {page} = await openGame(browser, server.url);
-    await movePointer(page, 700, 800);
-    await waitFrames(page, 30);
-    await measure('main menu, still', page, root);
-
-    await click(page, 300, 225);
-    await movePointer(page, 700, 800);
-    await waitFrames(page, 30);
-    await measure('farm, nothing moving', page, root);
-
-    await measure('farm, farmer walking', page, root, async () => {
-      // Right and back again, so the farmer stays on the screen.
-      const end = performance.now() + seconds * 1000;
-      for (let key = 'ArrowRight'; performance.now() < end - 50;
-           key = key === 'ArrowRight' ? 'ArrowLeft' : 'ArrowRight') {
-        await page.keyboard.down(key);
-        await new Promise((resolve) => setTimeout(resolve, Math.min(1000, end - performance.now())));
-        await page.keyboard.up(key);
-      }
-    });
-    await page.close();
   }
   const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
+  const ms = (name) => median(figures.get(name).map((run) => run.ms));
   for (const [name, runs] of figures) {
-    const ms = runs.map((run) => run.ms);
-    console.log(`${name.padEnd(34)} ${median(runs.map((run) => run.fps)).toFixed(2)} fps  ` +
-                `${median(ms).toFixed(2)} ms CPU per frame  ` +
-                `(rounds: ${ms.map((value) => value.toFixed(2)).join(', ')})`);
+    const engine = name.split(':')[0];
+    const ratio = ms(name) / ms(`${engine}: ${floor}`);
+    console.log(`${name.padEnd(44)} ${median(runs.map((run) => run.fps)).toFixed(2)} fps  ` +
+                `${ms(name).toFixed(2)} ms CPU per frame  ${ratio.toFixed(2)} x floor  ` +
+                `(rounds: ${runs.map((run) => run.ms.toFixed(2)).join(', ')})`);
   }
+  console.log(`load after: ${readFileSync('/proc/loadavg', 'utf8').trim()}`);
 } finally {
-  await browser.close();
+  for (const browser of browsers) {
+    await browser.close();
+  }
   server.stop();
 }

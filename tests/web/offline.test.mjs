@@ -9,15 +9,15 @@ import path from 'node:path';
 import test from 'node:test';
 
 import {
-  buildWeb, canvasPixels, clientPoint, holdKey, launchChromium, openGame, repo, serve, state,
-  waitFrames,
+  buildWeb, canvasPixels, clientPoint, engines, holdKey, openGame, reloaded, repo, serve,
+  servedBrowser, state, waitFrames,
 } from './harness.mjs';
 
 // The built page's files, in a folder of their own that the test may change.
 function copyOfBuild() {
   const folder = mkdtempSync(path.join(tmpdir(), 'kelmo-offline-'));
   for (const file of ['kelmo.html', 'kelmo.js', 'kelmo.wasm', 'kelmo.data', 'kelmo-sw.js',
-                      'kelmo.webmanifest', 'icons']) {
+                      'kelmo-offline.js', 'kelmo.webmanifest', 'icons']) {
     cpSync(path.join(buildWeb, file), path.join(folder, file), {recursive: true});
   }
   return folder;
@@ -45,84 +45,87 @@ function rebuildWithChangedPicture(folder) {
 
 const kept = () => caches.keys();
 
-test('offline after one load; a new build shows at the next load and replaces the kept files',
-     async (t) => {
-       const folder = copyOfBuild();
-       const server = await serve(folder);
-       const browser = await launchChromium();
-       t.after(async () => {
-         await browser.close();
-         server.stop();
-         rmSync(folder, {recursive: true, force: true});
+for (const engine of engines) {
+  test(`offline after one load; a new build shows at the next load, in ${engine}`, async (t) => {
+         const {browser} = await servedBrowser(t, engine);
+         const folder = copyOfBuild();
+         // Off the network is the server gone: the page's address answers no more.
+         let server = await serve(folder);
+         const url = server.url;
+         const offline = () => server.stop();
+         const online = async () => {
+           server = await serve(folder, server.port);
+         };
+         t.after(() => {
+           server.stop();
+           rmSync(folder, {recursive: true, force: true});
+         });
+         const {page, errors} = await openGame(browser, url);
+         const reload = async () => {
+           await page.reload();
+           await reloaded(page);
+         };
+         await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+         const firstCache = await page.evaluate(kept);
+         assert.equal(firstCache.length, 1);
+         const oldMenu = await canvasPixels(page);
+
+         await t.test('offline, a reload starts the game and plays', async () => {
+           offline();
+           await reload();
+           const start = await clientPoint(page, 300, 225);
+           await page.mouse.click(start.x, start.y);
+           await waitFrames(page, 2);
+           const farm = await state(page);
+           assert.equal(farm.game_running, 1);
+           await holdKey(page, 'ArrowRight', 3);
+           assert.ok((await state(page))['player.x'] > farm['player.x']);
+           await online();
+         });
+
+         await t.test('after a rebuild the next load shows the new picture', async () => {
+           rebuildWithChangedPicture(folder);
+           await reload();
+           const newMenu = await canvasPixels(page);
+           let changed = 0;
+           for (let i = 0; i < newMenu.length; ++i) {
+             changed += newMenu[i] !== oldMenu[i];
+           }
+           assert.ok(changed > newMenu.length / 2, `${changed} pixels changed`);
+
+           // The new build's worker replaces the kept files with its own, the old ones go.
+           await page.waitForFunction(
+               async (old) => {
+                 const names = await caches.keys();
+                 return names.length === 1 && names[0] !== old;
+               },
+               {}, firstCache[0]);
+           offline();
+           await reload();
+           assert.deepEqual(await canvasPixels(page), newMenu, 'offline, the new picture');
+           await online();
+         });
+
+         await t.test('the page reported no error all along', () => {
+           // Offline, the engines report the failed requests the worker then answers.
+           assert.deepEqual(errors.filter((error) => !/ERR_CONNECTION_REFUSED|NetworkError/.test(
+                                error)), []);
+         });
+         await page.close();
        });
-       const {page, errors} = await openGame(browser, server.url);
-       const reload = async () => {
-         await page.reload();
-         await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
-         await waitFrames(page, 2);
-       };
-       await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
-       const firstCache = await page.evaluate(kept);
-       assert.equal(firstCache.length, 1);
-       const oldMenu = await canvasPixels(page);
 
-       await t.test('offline, a reload starts the game and plays', async () => {
-         await page.setOfflineMode(true);
-         await reload();
-         const start = await clientPoint(page, 300, 225);
-         await page.mouse.click(start.x, start.y);
-         await waitFrames(page, 2);
-         const farm = await state(page);
-         assert.equal(farm.game_running, 1);
-         await holdKey(page, 'ArrowRight', 3);
-         assert.ok((await state(page))['player.x'] > farm['player.x']);
-         await page.setOfflineMode(false);
-       });
-
-       await t.test('after a rebuild the next load shows the new picture', async () => {
-         rebuildWithChangedPicture(folder);
-         await reload();
-         const newMenu = await canvasPixels(page);
-         let changed = 0;
-         for (let i = 0; i < newMenu.length; ++i) {
-           changed += newMenu[i] !== oldMenu[i];
-         }
-         assert.ok(changed > newMenu.length / 2, `${changed} pixels changed`);
-
-         // The new build's worker replaces the kept files with its own, the old ones go.
-         await page.waitForFunction(
-             async (old) => {
-               const names = await caches.keys();
-               return names.length === 1 && names[0] !== old;
-             },
-             {}, firstCache[0]);
-         await page.setOfflineMode(true);
-         await reload();
-         assert.deepEqual(await canvasPixels(page), newMenu, 'offline, the new picture');
-         await page.setOfflineMode(false);
-       });
-
-       await t.test('the page reported no error all along', () => {
-         assert.deepEqual(errors, []);
-       });
-     });
-
-test('where service workers are refused, the page plays as ever', async (t) => {
-  const server = await serve();
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
+  test(`where service workers are refused, the page plays as ever, in ${engine}`, async (t) => {
+    const {url, browser} = await servedBrowser(t, engine);
+    const refuse = () => {
+      ServiceWorkerContainer.prototype.register = () => Promise.reject(new DOMException('refused'));
+    };
+    const {page, errors} = await openGame(browser, url, 1400, 1050, 1, {beforeLoad: refuse});
+    const start = await clientPoint(page, 300, 225);
+    await page.mouse.click(start.x, start.y);
+    await waitFrames(page, 2);
+    assert.equal((await state(page)).game_running, 1);
+    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
+    assert.deepEqual(errors, []);
+    await page.close();
   });
-  const refuse = () => {
-    ServiceWorkerContainer.prototype.register = () => Promise.reject(new DOMException('refused'));
-  };
-  const {page, errors} =
-      await openGame(browser, server.url, 1400, 1050, 1, {beforeLoad: refuse});
-  const start = await clientPoint(page, 300, 225);
-  await page.mouse.click(start.x, start.y);
-  await waitFrames(page, 2);
-  assert.equal((await state(page)).game_running, 1);
-  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
-  assert.deepEqual(errors, []);
-});
+}

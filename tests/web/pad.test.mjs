@@ -1,11 +1,11 @@
-// A game played with gamepads. Headless Chromium cannot attach a real pad, so the page's
+// A game played with gamepads. A browser under test cannot attach a real pad, so the page's
 // navigator.getGamepads is replaced before it loads: standard-mapped pads built on the real
 // Gamepad prototypes, whose buttons and sticks the test sets, announced by gamepadconnected.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import {installPads} from './fake_pads.mjs';
-import {movePointer, openGame, servedChromium, state, waitFrames} from './harness.mjs';
+import {engines, gap, movePointer, openGame, servedBrowser, state, waitFrames} from './harness.mjs';
 
 // Standard mapping: buttons and axes by index.
 const south = 0;
@@ -18,8 +18,8 @@ const dpadLeft = 14;
 const leftX = 0;
 const rightX = 2;
 
-test('a game played with gamepads', async (t) => {
-  const {url, browser} = await servedChromium(t);
+for (const engine of engines) test(`a game played with gamepads in ${engine}`, async (t) => {
+  const {url, browser} = await servedBrowser(t, engine);
   const {page: game, errors} =
       await openGame(browser, url, 1400, 1050, 1, {beforeLoad: installPads});
   const pad = (method, ...args) =>
@@ -131,6 +131,10 @@ test('a game played with gamepads', async (t) => {
                    },
                  };
                  for (const [way, switchAwayAndBack] of Object.entries(ways)) {
+                   if (way === 'another tab in front' && gap(engine, 'tabs')) {
+                     t.diagnostic(`${way} left out in ${engine}: ${gap(engine, 'tabs')}`);
+                     continue;
+                   }
                    await switchAwayAndBack(() => pad('press', 1, start, true));
                    await waitFrames(game, 4);
                    assert.equal((await state(game))['ingame_menu_state.menu_open'], 0, way);
@@ -144,4 +148,5 @@ test('a game played with gamepads', async (t) => {
   await t.test('the page reported no error all along', () => {
     assert.deepEqual(errors, []);
   });
+  await game.close();
 });

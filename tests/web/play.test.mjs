@@ -1,12 +1,12 @@
-// One game in headless Chromium at 1400 x 1050, from the welcome box to the key 0. After each
+// One game in each engine at 1400 x 1050, from the welcome box to the key 0. After each
 // step the state the page's game holds is checked against the rules, and the canvas against
 // kelmo-replay's picture of that same state.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import {
-  canvasPixels, click, compareWithPng, holdKey, movePointer, openGame,
-  replayShot, servedChromium, state, waitFrames, welcomeText, welcomeTitle,
+  canvasPixels, click, compareWithPng, engines, gap, holdKey, movePointer, openGame, reloaded,
+  replayShot, servedBrowser, state, waitFrames, welcomeText, welcomeTitle,
 } from './harness.mjs';
 
 // Where the pointer rests between clicks: over no button on either screen.
@@ -14,8 +14,8 @@ const restingPointer = {x: 700, y: 800};
 // The clock on the top bar shows the browser's time, kelmo-replay's its own.
 const clock = {x: 610, y: 24, width: 200, height: 26};
 
-test('a game in Chromium', async (t) => {
-  const {url, browser} = await servedChromium(t);
+for (const engine of engines) test(`a game in ${engine}`, async (t) => {
+  const {url, browser} = await servedBrowser(t, engine);
   const {page, alerts, errors} = await openGame(browser, url);
   let pointer = restingPointer;
 
@@ -117,7 +117,8 @@ test('a game in Chromium', async (t) => {
     before = back;
   });
 
-  await t.test('another tab in front: no frame runs; back, the game goes on', async () => {
+  await t.test('another tab in front: no frame runs; back, the game goes on',
+               {skip: gap(engine, 'tabs')}, async () => {
     const other = await browser.newPage();
     await other.bringToFront();
     await page.waitForFunction(() => document.visibilityState === 'hidden');
@@ -227,9 +228,14 @@ test('a game in Chromium', async (t) => {
   });
 
   await t.test('the end line\'s link starts a new game', async () => {
-    await Promise.all([page.waitForNavigation(), page.click('#end a')]);
-    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
-    await waitFrames(page, 2);
+    const link = await page.$eval('#end a', (element) => {
+      window.pageBefore = true;
+      const box = element.getBoundingClientRect();
+      return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+    });
+    await page.mouse.click(link.x, link.y);
+    await page.waitForFunction(() => !window.pageBefore);
+    await reloaded(page);
     assert.equal(alerts.length, 2, 'the welcome box again');
     const values = await state(page);
     assert.equal(values.main_menu_active, 1);
@@ -239,4 +245,5 @@ test('a game in Chromium', async (t) => {
   await t.test('the page reported no error all along', () => {
     assert.deepEqual(errors, []);
   });
+  await page.close();
 });

@@ -7,7 +7,9 @@ import {readFileSync} from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import {click, openGame, repo, servedChromium, state, waitFrames} from './harness.mjs';
+import {
+  click, engines, gap, openGame, reloaded, repo, servedBrowser, state,
+} from './harness.mjs';
 
 function bmpSize(name) {
   const file = readFileSync(path.join(repo, 'skins', `${name}.bmp`));
@@ -31,29 +33,32 @@ const corners = [
   {x: hit.right, y: hit.bottom, out: [1, 1]},
 ];
 
-for (const [width, height] of [[1000, 700], [1920, 1080]]) {
-  test(`start button corners at ${width} x ${height}`, async (t) => {
-    const {url, browser} = await servedChromium(t);
-    const {page} = await openGame(browser, url, width, height);
+// At 1000 x 700 a picture pixel is two thirds of a CSS pixel wide, and some hold no whole one.
+for (const engine of engines) {
+  for (const [width, height] of [[1000, 700], [1920, 1080]]) {
+    test(`start button corners at ${width} x ${height} in ${engine}`,
+         {skip: width === 1000 && gap(engine, 'fraction')}, async (t) => {
+           const {url, browser} = await servedBrowser(t, engine);
+           const {page} = await openGame(browser, url, width, height);
 
-    for (const within of [0.1, 0.9]) {
-      for (const corner of corners) {
-        for (const beside of [{x: corner.x + corner.out[0], y: corner.y},
-                              {x: corner.x, y: corner.y + corner.out[1]}]) {
-          await click(page, beside.x, beside.y, 2, within);
-          assert.equal((await state(page)).main_menu_active, 1,
-                       `(${beside.x}, ${beside.y}) at ${within} is beside the button`);
-        }
-      }
-      for (const corner of corners) {
-        await click(page, corner.x, corner.y, 2, within);
-        assert.equal((await state(page)).main_menu_active, 0,
-                     `(${corner.x}, ${corner.y}) at ${within} is the button's and must click`);
-        await page.reload();
-        await page.waitForFunction(() => typeof Module !== 'undefined' &&
-                                         Module.calledRun === true);
-        await waitFrames(page, 2);
-      }
-    }
-  });
+           for (const within of [0.1, 0.9]) {
+             for (const corner of corners) {
+               for (const beside of [{x: corner.x + corner.out[0], y: corner.y},
+                                     {x: corner.x, y: corner.y + corner.out[1]}]) {
+                 await click(page, beside.x, beside.y, 2, within);
+                 assert.equal((await state(page)).main_menu_active, 1,
+                              `(${beside.x}, ${beside.y}) at ${within} is beside the button`);
+               }
+             }
+             for (const corner of corners) {
+               await click(page, corner.x, corner.y, 2, within);
+               assert.equal((await state(page)).main_menu_active, 0,
+                            `(${corner.x}, ${corner.y}) at ${within} is the button's and must click`);
+               await page.reload();
+               await reloaded(page);
+             }
+           }
+           await page.close();
+         });
+  }
 }

@@ -6,12 +6,11 @@ import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import {
-  movePointer, openGame, pictureBox, replayShot, servedChromium, state, waitFrames,
+  engines, gap, openGame, pictureBox, replayShot, servedBrowser, state, waitFrames,
 } from './harness.mjs';
 
 // The clock on the top bar shows the browser's time, kelmo-replay's its own.
 const clock = {x: 610, y: 24, width: 200, height: 26};
-const pointer = {x: 700, y: 800};
 
 // Runs in the page: compares the screen, the canvas and the picture (PNGs in base64).
 async function comparePictures(screenPng, picturePng, box, clockRect) {
@@ -86,18 +85,27 @@ async function comparePictures(screenPng, picturePng, box, clockRect) {
   return {canvas: [canvas.width, canvas.height], faults};
 }
 
-for (const [width, height, ratio, canvasSize] of [
+const sizes = [
   [1920, 1080, 1, [1440, 1080]],  // scaled by 1080 / 1050
   [1536, 864, 1.25, [1440, 1080]], // the same device pixels, zoomed
   [1400, 1050, 2, [1400, 1050]],   // each picture pixel as 2 x 2
   [1001, 701, 1, [934, 701]],      // smaller than the picture, with bars at the sides
-]) {
-  test(`the picture at ${width} x ${height}, ${ratio} device pixels a pixel`, async (t) => {
-    const {url, browser} = await servedChromium(t);
+];
+for (const engine of engines) {
+  for (const [width, height, ratio, canvasSize] of sizes) {
+  test(`the picture at ${width} x ${height}, ${ratio} device pixels a pixel, in ${engine}`,
+       {skip: ratio !== 1 && gap(engine, 'ratio')}, async (t) => {
+    const {url, browser} = await servedBrowser(t, engine);
     const {page, errors} = await openGame(browser, url, width, height, ratio);
-    await movePointer(page, pointer.x, pointer.y);
-    await waitFrames(page, 3);
     const box = await pictureBox(page);
+    // The pointer on a whole CSS pixel near the picture's (700, 800), as every engine can put
+    // it, and the picture pixel it is over.
+    const at = {x: Math.round((box.left + 700.5 * box.scale) / ratio),
+                y: Math.round((box.top + 800.5 * box.scale) / ratio)};
+    await page.mouse.move(at.x, at.y);
+    await waitFrames(page, 3);
+    const pointer = {x: Math.floor((at.x * ratio - box.left) / box.scale),
+                     y: Math.floor((at.y * ratio - box.top) / box.scale)};
     const placed = await page.evaluate(() => {
       const rect = document.getElementById('game').getBoundingClientRect();
       return {left: rect.left, top: rect.top, width: rect.width, height: rect.height};
@@ -114,5 +122,7 @@ for (const [width, height, ratio, canvasSize] of [
     assert.deepEqual(result.canvas, canvasSize);
     assert.deepEqual(result.faults, []);
     assert.deepEqual(errors, []);
+    await page.close();
   });
+  }
 }

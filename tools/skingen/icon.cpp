@@ -69,12 +69,16 @@ canvas paint_icon() {
 
 std::vector<std::uint8_t> icon_png(int size) {
     const canvas icon = paint_icon();
-    const int scale = size / icon.width;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) *
                                       static_cast<std::size_t>(size));
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const rgb colour = palette[icon.at(x / scale, y / scale)].colour;
+            // The cell under the pixel's centre: at a multiple of 64 each cell is a square of
+            // pixels, at other sizes (180 for Apple's home screens) a row of cells alternates
+            // between two widths.
+            const rgb colour = palette[icon.at((2 * x + 1) * icon.width / (2 * size),
+                                               (2 * y + 1) * icon.height / (2 * size))]
+                                   .colour;
             pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
                    static_cast<std::size_t>(x)] =
                 std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;

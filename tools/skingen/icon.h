@@ -12,7 +12,8 @@ namespace kelmo::skingen {
 // 64 x 64 cells, one for each unit of kelmo.svg.
 canvas paint_icon();
 
-// The icon as a PNG of `size` x `size` pixels, a multiple of 64: each cell a square of pixels.
+// The icon as a PNG of `size` x `size` pixels, each pixel the colour of the cell under its
+// centre.
 std::vector<std::uint8_t> icon_png(int size);
 
 } // namespace kelmo::skingen

@@ -1,8 +1,9 @@
 // kelmo-skingen: paints the game's pictures, its glyph atlas and its icons from the sources in
 // this folder.
 //   kelmo-skingen --out ROOT     write ROOT/skins (the 46 files), ROOT/font/glyphs.bmp, the web
-//                                page's ROOT/platform/web/icons/kelmo-192.png and kelmo-512.png
-//                                and the Windows icon ROOT/platform/win32/kelmo.ico
+//                                page's ROOT/platform/web/icons/kelmo-180.png (Apple's home
+//                                screens), kelmo-192.png and kelmo-512.png and the Windows icon
+//                                ROOT/platform/win32/kelmo.ico
 //   kelmo-skingen --check ROOT   compare with the files under ROOT, byte for byte
 //   kelmo-skingen --sheet FILE   write a contact sheet PNG of all pictures
 #include "tools/skingen/bmp8.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", files.back().path.c_str(), problem.c_str());
             result = 1;
         }
-        for (const int size : {192, 512}) {
+        for (const int size : {180, 192, 512}) {
             files.push_back(
                 {"platform/web/icons/kelmo-" + std::to_string(size) + ".png", icon_png(size)});
             if (files.back().bytes.empty()) {
