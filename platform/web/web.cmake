@@ -5,9 +5,12 @@
 add_library(kelmo_face_web OBJECT platform/web/backend.cpp)
 kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/software platform/web)
 
-add_executable(kelmo apps/kelmo_web.cpp)
-kelmo_layer(kelmo SEES platform-api core game platform/web)
+add_executable(kelmo apps/kelmo_web.cpp apps/web_session.cpp)
+kelmo_layer(kelmo SEES platform-api platform-seam platform/common core game replay apps
+            platform/web)
 kelmo_link_game(kelmo PRIVATE kelmo_face_web)
+# Every game is recorded, and an opened recording plays back.
+target_link_libraries(kelmo PRIVATE kelmo_replay)
 
 set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)
 # Everything the page preloads, under the names the game reads.
@@ -25,12 +28,13 @@ endforeach()
 
 set_target_properties(kelmo PROPERTIES
     SUFFIX .html
-    LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/page.js;${preloaded_files}"
+    LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/page.js;${web_dir}/recording.js;${preloaded_files}"
     # Debian's emscripten finds its optimiser's node modules only there.
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 target_link_options(kelmo PRIVATE
     "SHELL:--shell-file ${web_dir}/shell.html"
     "SHELL:--js-library ${web_dir}/page.js"
+    "SHELL:--js-library ${web_dir}/recording.js"
     ${preload_options}
     -sENVIRONMENT=web
     # The two pages, the pictures and the RGBA copy for the canvas fit with room to spare.
