@@ -17,7 +17,6 @@
 // The page's side of recordings (recording.js).
 extern "C" {
 void kelmo_recording_start_page(const char* file);
-void kelmo_recording_offer_save(int offered);
 void kelmo_recording_playback_started();
 }
 
@@ -105,7 +104,6 @@ bool end() {
         start_playback();
         return true;
     }
-    kelmo_recording_offer_save(playback ? 0 : 1);
     return false;
 }
 

@@ -8,10 +8,9 @@ mergeInto(LibraryManager.library, {
   $kelmoRecording: {
     file: '', // the recording's path in the memory file system
     name: '', // the name it is downloaded under: when the game began
-    saveButton: null,
     message: null,
     messageTimer: 0,
-    // Larger files are refused before they are read: an hour of play takes a few hundred KiB.
+    // Larger files are refused before they are read: an hour of play takes under 1 MiB.
     largest: 64 * 1024 * 1024,
 
     // A German sentence over the picture, until clicked or for half a minute.
@@ -77,9 +76,7 @@ mergeInto(LibraryManager.library, {
     const save = kelmoRecording.element('button', 'Aufnahme speichern');
     save.type = 'button';
     save.id = 'save-recording';
-    save.hidden = true;
     save.addEventListener('click', kelmoRecording.save);
-    kelmoRecording.saveButton = save;
     const choose = kelmoRecording.element('button', 'Aufnahme abspielen …');
     choose.type = 'button';
     choose.id = 'play-recording';
@@ -104,11 +101,16 @@ mergeInto(LibraryManager.library, {
     message.setAttribute('role', 'alert');
     message.hidden = true;
     Object.assign(message.style, {
-      position: 'fixed', left: '50%', top: '2em', transform: 'translateX(-50%)', margin: '0',
+      position: 'fixed', left: '50%', top: '12%', transform: 'translateX(-50%)', margin: '0',
       maxWidth: '80%', padding: '0.6em 1em', font: '18px sans-serif', color: '#fff',
       background: 'rgba(140, 20, 20, 0.9)', borderRadius: '4px',
     });
-    message.addEventListener('click', () => kelmoRecording.tell(''));
+    // On the press: the game captures the pointer at its press, and the click then goes to
+    // the canvas. Nor does the press reach the game under the message.
+    message.addEventListener('pointerdown', (event) => {
+      event.stopPropagation();
+      kelmoRecording.tell('');
+    });
     document.body.append(message);
     kelmoRecording.message = message;
 
@@ -123,11 +125,6 @@ mergeInto(LibraryManager.library, {
       event.preventDefault();
       kelmoRecording.open(event.dataTransfer && event.dataTransfer.files[0]);
     });
-  },
-
-  kelmo_recording_offer_save__deps: ['$kelmoRecording'],
-  kelmo_recording_offer_save: function (offered) {
-    kelmoRecording.saveButton.hidden = !offered;
   },
 
   kelmo_recording_playback_started__deps: ['$kelmoRecording'],

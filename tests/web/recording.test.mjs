@@ -141,8 +141,10 @@ test('a game played on the page is saved from the end page and checks on Linux',
 });
 
 test('a recording made by the Linux kelmo plays on the page to the same state', async (t) => {
+  const folder = scratch(t);
   const {url, browser} = await servedChromium(t);
-  const {page, alerts, errors} = await openGame(browser, url);
+  const {page, alerts, errors} =
+      await openGame(browser, url, 1400, 1050, 1, {beforeLoad: catchDownloads});
   await holdKey(page, 'ArrowDown', 2);
 
   await t.test('dropped while a game runs: that game ends in order, then the recording plays',
@@ -158,10 +160,18 @@ test('a recording made by the Linux kelmo plays on the page to the same state', 
                  assert.equal(await pageDump(page), replayedFinalDump(linuxRecording));
                });
 
-  await t.test('after a playback the end page offers no recording of its own', async () => {
-    assert.equal(await visible(page, '#save-recording'), false);
-    assert.equal(await visible(page, '#play-recording'), true);
-  });
+  await t.test('after it, the end page saves the game the drop ended, which checks on Linux',
+               async () => {
+                 await page.click('#save-recording');
+                 const saved = await downloads(page);
+                 assert.equal(saved.length, 1);
+                 const file = path.join(folder, 'ended-by-drop.replay');
+                 writeFileSync(file, saved[0].text);
+                 const checked = replay(['--check', file]);
+                 assert.equal(checked.status, 0, `kelmo-replay --check: ${checked.stderr}`);
+                 assert.match(saved[0].text, /^end$/m);
+                 assert.match(saved[0].text, /^# end=program$/m);
+               });
 
   await t.test('chosen on the end page, it plays again; the key 0 ends it early', async () => {
     await choose(page, linuxRecording);
