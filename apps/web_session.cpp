@@ -26,7 +26,7 @@ namespace {
 
 // In the module's memory file system; the end page downloads it from there.
 constexpr const char* recording_file = "/kelmo.replay";
-// Shown in the browser's console and in the recording's messages.
+// What the messages of a playback on the browser's console call the opened file.
 constexpr const char* opened_name = "Aufnahme";
 
 game_state game;
@@ -36,8 +36,8 @@ std::optional<replay::recorder> recording;
 std::unique_ptr<replay::recording_player> playback;
 // Checked, and waiting for what runs to end.
 std::optional<replay::script> opened;
+// Frames are being driven: the game or a playback has not ended yet.
 bool running = false;
-bool game_over = false;
 void (*wake)() = nullptr;
 
 // The bytes of a file being opened, put here by the page.
@@ -95,8 +95,7 @@ bool end() {
     running = false;
     if (playback) {
         playback->finish();
-    } else if (!game_over) {
-        game_over = true;
+    } else {
         shutdown();
         recording->finish(game, game.startup_failed != 0 ? run_end::failed : run_end::program);
     }
