@@ -24,7 +24,7 @@ void run_frames_again() {
     emscripten_request_animation_frame(animation_frame, nullptr);
 }
 
-// Unless a recording opened meanwhile plays next.
+// The end line; false instead when a recording opened meanwhile plays next, and frames go on.
 bool end_game() {
     if (kelmo::web_session::end()) {
         return false;
