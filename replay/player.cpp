@@ -18,16 +18,35 @@ namespace {
 
 enum class phase { before_start, running, ended_by_game, failed, stopped, interrupted };
 
-struct run {
+} // namespace
+
+struct script_player::run {
+    run(const script& lines, std::FILE* out_stream, std::FILE* err_stream, std::string_view name,
+        const play_settings& chosen)
+        : commands(lines), out(out_stream), err(err_stream), script_name(name), settings(chosen) {}
+
+    const script& commands;
     std::FILE* out;
     std::FILE* err;
     std::string_view script_name;
     const play_settings& settings;
-    game_state state;
+    game_state state{};
     phase where = phase::before_start;
     std::int64_t frames_run = 0;
     std::vector<std::pair<const state_member*, std::int32_t>> pending_sets;
+    std::size_t next_line = 0;
+    // The frames line being run: how many of its frames are still to come, and its line.
+    std::int64_t frames_left = 0;
+    bool button = false;
+    int frames_line = 0;
+    bool over = false;
+    bool random_misfit = false;
+    int status = 0;
 };
+
+namespace {
+
+using run = script_player::run;
 
 void report(const run& r, int line, const std::string& what) {
     std::fprintf(r.err, "%.*s:%d: %s\n", static_cast<int>(r.script_name.size()),
@@ -57,99 +76,126 @@ void start(run& r) {
     r.where = startup(r.state) ? phase::running : phase::failed;
 }
 
-// False when the script must stop: the game ended, the driver stopped it, the run was
-// interrupted, or a queued random value did not fit.
-bool run_frames_of(run& r, const run_frames& frames, int line) {
-    input_events& input = platform_control::pending_input();
-    input.keys_held.reset();
-    for (const int code : frames.keys) {
-        input.keys_held.set(static_cast<std::size_t>(code));
+// The next frame of the current frames line. False when the script must stop: the game ended,
+// the driver stopped it, the run was interrupted, or a queued random value did not fit.
+bool run_one_frame(run& r) {
+    --r.frames_left;
+    if (interrupted(r)) {
+        r.where = phase::interrupted;
+        return false;
     }
-    for (std::int64_t i = 0; i < frames.count; ++i) {
-        if (interrupted(r)) {
-            r.where = phase::interrupted;
-            return false;
-        }
-        apply_pending_sets(r);
-        // Held exactly in the frames that list it, whatever happened to the mouse in between.
-        input.left_button = frames.button;
-        const bool goes_on = run_frame(r.state);
-        ++r.frames_run;
-        if (const auto& fault = platform_control::random_fault()) {
-            report(r, line, *fault);
-            return false;
-        }
-        if (!goes_on) {
-            r.where = phase::ended_by_game;
-            return false;
-        }
-        if (r.settings.stop && r.settings.stop()) {
-            r.where = phase::stopped;
-            return false;
-        }
+    apply_pending_sets(r);
+    // Held exactly in the frames that list it, whatever happened to the mouse in between.
+    platform_control::pending_input().left_button = r.button;
+    const bool goes_on = run_frame(r.state);
+    ++r.frames_run;
+    if (const auto& fault = platform_control::random_fault()) {
+        report(r, r.frames_line, *fault);
+        r.random_misfit = true;
+        return false;
+    }
+    if (!goes_on) {
+        r.where = phase::ended_by_game;
+        return false;
+    }
+    if (r.settings.stop && r.settings.stop()) {
+        r.where = phase::stopped;
+        return false;
     }
     return true;
 }
 
+void run_line(run& r, const script_line& line) {
+    const command& what = line.what;
+    if (const auto* skins = std::get_if<use_skins>(&what)) {
+        if (r.settings.use_skins) {
+            platform_control::use_skins_folder(skins->folder);
+        }
+    } else if (const auto* fail = std::get_if<fail_facility>(&what)) {
+        platform_control::fail_facility(fail->which);
+    } else if (const auto* queue = std::get_if<queue_random>(&what)) {
+        platform_control::queue_random(queue->values);
+    } else if (const auto* clock = std::get_if<set_clock>(&what)) {
+        platform_control::set_clock(clock->time);
+    } else if (const auto* pointer = std::get_if<set_pointer>(&what)) {
+        platform_control::pending_input().pointer = pointer->at;
+    } else if (const auto* set = std::get_if<set_member>(&what)) {
+        r.pending_sets.emplace_back(find_state_member(set->name), set->value);
+    } else if (const auto* focus = std::get_if<set_focus>(&what)) {
+        platform_control::pending_input().foreground = focus->foreground;
+        platform_control::take_window_events();
+    } else if (std::holds_alternative<request_end>(what)) {
+        platform_control::pending_input().end_requested = true;
+    } else if (const auto* trace = std::get_if<set_trace>(&what)) {
+        platform_control::trace_calls(trace->on ? r.out : nullptr);
+    } else if (const auto* frames = std::get_if<run_frames>(&what)) {
+        start(r);
+        if (r.where == phase::running) {
+            input_events& input = platform_control::pending_input();
+            input.keys_held.reset();
+            for (const int code : frames->keys) {
+                input.keys_held.set(static_cast<std::size_t>(code));
+            }
+            r.frames_left = frames->count;
+            r.button = frames->button;
+            r.frames_line = line.line;
+        }
+    } else if (std::holds_alternative<dump_state>(what)) {
+        dump(r);
+    } else if (const auto* shot = std::get_if<take_shot>(&what)) {
+        std::string reason;
+        if (r.settings.write_shot && !r.settings.write_shot(shot->name, reason)) {
+            report(r, line.line, "cannot write " + shot->name + ": " + reason);
+            r.status = status_not_written;
+        }
+    }
+}
+
 } // namespace
 
-int play_script(const script& commands, std::string_view script_name, std::FILE* out,
-                std::FILE* err, const play_settings& settings) {
-    run r{out, err, script_name, settings, {}, phase::before_start, 0, {}};
+script_player::script_player(const script& commands, std::string_view script_name, std::FILE* out,
+                             std::FILE* err, const play_settings& settings)
+    : run_(std::make_unique<run>(commands, out, err, script_name, settings)) {
     if (settings.record != nullptr) {
         settings.record->attach();
     }
+}
 
-    int status = 0;
+script_player::~script_player() = default;
 
-    for (const script_line& line : commands.lines) {
-        if (r.where != phase::before_start && r.where != phase::running) {
-            break;
+bool script_player::step() {
+    run& r = *run_;
+    while (!r.over) {
+        if (r.frames_left > 0) {
+            r.over = !run_one_frame(r);
+            return !r.over;
         }
-        if (interrupted(r)) {
+        if (r.next_line == r.commands.lines.size() ||
+            (r.where != phase::before_start && r.where != phase::running)) {
+            r.over = true;
+        } else if (interrupted(r)) {
             r.where = phase::interrupted;
-            break;
-        }
-        const command& what = line.what;
-        if (const auto* skins = std::get_if<use_skins>(&what)) {
-            if (settings.use_skins) {
-                platform_control::use_skins_folder(skins->folder);
-            }
-        } else if (const auto* fail = std::get_if<fail_facility>(&what)) {
-            platform_control::fail_facility(fail->which);
-        } else if (const auto* queue = std::get_if<queue_random>(&what)) {
-            platform_control::queue_random(queue->values);
-        } else if (const auto* clock = std::get_if<set_clock>(&what)) {
-            platform_control::set_clock(clock->time);
-        } else if (const auto* pointer = std::get_if<set_pointer>(&what)) {
-            platform_control::pending_input().pointer = pointer->at;
-        } else if (const auto* set = std::get_if<set_member>(&what)) {
-            r.pending_sets.emplace_back(find_state_member(set->name), set->value);
-        } else if (const auto* focus = std::get_if<set_focus>(&what)) {
-            platform_control::pending_input().foreground = focus->foreground;
-            platform_control::take_window_events();
-        } else if (std::holds_alternative<request_end>(what)) {
-            platform_control::pending_input().end_requested = true;
-        } else if (const auto* trace = std::get_if<set_trace>(&what)) {
-            platform_control::trace_calls(trace->on ? out : nullptr);
-        } else if (const auto* frames = std::get_if<run_frames>(&what)) {
-            start(r);
-            if (r.where == phase::running && !run_frames_of(r, *frames, line.line)) {
-                if (platform_control::random_fault()) {
-                    return status_bad_script;
-                }
-            }
-        } else if (std::holds_alternative<dump_state>(what)) {
-            dump(r);
-        } else if (const auto* shot = std::get_if<take_shot>(&what)) {
-            std::string reason;
-            if (settings.write_shot && !settings.write_shot(shot->name, reason)) {
-                report(r, line.line, "cannot write " + shot->name + ": " + reason);
-                status = status_not_written;
-            }
+            r.over = true;
+        } else {
+            run_line(r, r.commands.lines[r.next_line++]);
         }
     }
+    return false;
+}
 
+const game_state& script_player::state() const {
+    return run_->state;
+}
+
+std::int64_t script_player::frames_run() const {
+    return run_->frames_run;
+}
+
+int script_player::finish() {
+    run& r = *run_;
+    if (r.random_misfit) {
+        return status_bad_script;
+    }
     if (r.where != phase::interrupted) {
         start(r);
     }
@@ -159,14 +205,22 @@ int play_script(const script& commands, std::string_view script_name, std::FILE*
                         : r.where == phase::interrupted   ? run_end::interrupted
                                                           : run_end::script;
     const std::string final_state = dump_text(r.state, r.frames_run) + end_text(how);
-    std::fwrite(final_state.data(), 1, final_state.size(), out);
-    if (settings.final_state != nullptr) {
-        *settings.final_state = final_state;
+    std::fwrite(final_state.data(), 1, final_state.size(), r.out);
+    if (r.settings.final_state != nullptr) {
+        *r.settings.final_state = final_state;
     }
-    if (settings.record != nullptr) {
-        settings.record->finish(r.state, how);
+    if (r.settings.record != nullptr) {
+        r.settings.record->finish(r.state, how);
     }
-    return how == run_end::interrupted ? status_interrupted : status;
+    return how == run_end::interrupted ? status_interrupted : r.status;
+}
+
+int play_script(const script& commands, std::string_view script_name, std::FILE* out,
+                std::FILE* err, const play_settings& settings) {
+    script_player player(commands, script_name, out, err, settings);
+    while (player.step()) {
+    }
+    return player.finish();
 }
 
 std::optional<script> load_script(const char* path, std::FILE* err, std::string* kept) {

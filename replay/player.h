@@ -2,11 +2,13 @@
 // replay runner on the headless face, and kelmo --play in the real window.
 #pragma once
 
+#include "core/game_state.h"
 #include "replay/script.h"
 
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,32 @@ struct play_settings {
     recorder* record = nullptr;
     // Receives the final dump and the end lines after it.
     std::string* final_state = nullptr;
+};
+
+// A script played a frame at a time, for a driver that may not block (a page's frame callbacks):
+// start-up comes with the first frame, shutdown with finish.
+class script_player {
+  public:
+    // The script and the settings must outlive the player.
+    script_player(const script& commands, std::string_view script_name, std::FILE* out,
+                  std::FILE* err, const play_settings& settings);
+    ~script_player();
+    script_player(const script_player&) = delete;
+    script_player& operator=(const script_player&) = delete;
+
+    // Takes the script's lines up to and including its next frame. False once the run is over
+    // (the script ended, the game ended, the driver stopped or interrupted it), with no frame.
+    bool step();
+    // Shutdown and the final state; the exit status, as play_script returns it.
+    int finish();
+
+    const game_state& state() const;
+    std::int64_t frames_run() const;
+
+    struct run;
+
+  private:
+    std::unique_ptr<run> run_;
 };
 
 // Start-up, the scripted frames and shutdown, printing messages, traces and dumps to out and

@@ -323,22 +323,9 @@ void recorder::finish(const game_state& state, run_end how) {
     }
 }
 
-int play_recording(const char* file, std::FILE* out, std::FILE* err) {
-    const std::optional<script> commands = load_script(file, err);
-    if (!commands) {
-        return status_bad_script;
-    }
-    for (const script_line& line : commands->lines) {
-        if (std::holds_alternative<take_shot>(line.what) ||
-            std::holds_alternative<use_skins>(line.what)) {
-            std::fprintf(err,
-                         "%s: shot and skins lines are passed over: a played file writes "
-                         "nothing and shows the usual pictures\n",
-                         file);
-            break;
-        }
-    }
-    platform_control::ignore_live_input(true);
+namespace {
+
+play_settings playback_settings(std::string* final_state) {
     play_settings settings;
     settings.use_skins = false;
     // The key 0 ends the playback, and so does the desktop asking the game to end (SIGTERM).
@@ -346,13 +333,50 @@ int play_recording(const char* file, std::FILE* out, std::FILE* err) {
         const input_events& live = platform_control::live_input();
         return live.keys_held.test(key_0) || live.end_requested;
     };
-    std::string final_state;
-    settings.final_state = &final_state;
-    const int status = play_script(*commands, file, out, err, settings);
+    settings.final_state = final_state;
+    return settings;
+}
+
+} // namespace
+
+recording_player::recording_player(script commands, std::string name, std::FILE* out,
+                                   std::FILE* err)
+    : commands_(std::move(commands)), name_(std::move(name)),
+      settings_(playback_settings(&final_state_)), player_(commands_, name_, out, err, settings_) {
+    for (const script_line& line : commands_.lines) {
+        if (std::holds_alternative<take_shot>(line.what) ||
+            std::holds_alternative<use_skins>(line.what)) {
+            std::fprintf(err,
+                         "%s: shot and skins lines are passed over: a played file writes "
+                         "nothing and shows the usual pictures\n",
+                         name_.c_str());
+            break;
+        }
+    }
+    platform_control::ignore_live_input(true);
+}
+
+bool recording_player::frame() {
+    return player_.step();
+}
+
+int recording_player::finish() {
+    const int status = player_.finish();
     if (status != 0) {
         return status;
     }
-    return final_state.ends_with(end_text(run_end::failed)) ? 1 : 0;
+    return final_state_.ends_with(end_text(run_end::failed)) ? 1 : 0;
+}
+
+int play_recording(const char* file, std::FILE* out, std::FILE* err) {
+    std::optional<script> commands = load_script(file, err);
+    if (!commands) {
+        return status_bad_script;
+    }
+    recording_player player(std::move(*commands), file, out, err);
+    while (player.frame()) {
+    }
+    return player.finish();
 }
 
 std::optional<std::vector<std::string>> recorded_final_state(std::string_view text) {

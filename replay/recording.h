@@ -4,6 +4,8 @@
 
 #include "core/game_state.h"
 #include "game/state_members.h"
+#include "replay/player.h"
+#include "replay/script.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +38,29 @@ class recorder {
   private:
     struct writer;
     std::unique_ptr<writer> writer_;
+};
+
+// A checked recording played as kelmo --play plays it, a frame at a time: the live keyboard and
+// mouse ignored but for the key 0, which ends it, as does the desktop asking the game to end.
+class recording_player {
+  public:
+    // Says on err once that shot and skins lines are passed over, when the recording has any.
+    recording_player(script commands, std::string name, std::FILE* out, std::FILE* err);
+    recording_player(const recording_player&) = delete;
+    recording_player& operator=(const recording_player&) = delete;
+
+    // One frame; false once the playback is over, with no frame run.
+    bool frame();
+    // Shutdown and the final state; the exit status of kelmo --play.
+    int finish();
+    const script_player& played() const { return player_; }
+
+  private:
+    script commands_;
+    std::string name_;
+    play_settings settings_;
+    std::string final_state_;
+    script_player player_;
 };
 
 // kelmo --play FILE: the recording in the real window, the live keyboard and mouse ignored

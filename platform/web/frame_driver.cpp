@@ -1,10 +1,8 @@
 // The game in a browser. Start-up is the desktop's (the welcome box is a blocking alert); then
-// the page's callbacks drive the frame loop, since a page may never block, and the end leaves
-// the last picture with a line to start again.
+// the page's callbacks drive the frames, since a page may never block, and the end leaves the
+// last picture with a line to start again, or plays a recording the player opened.
 #include "apps/kelmo_main.h"
-#include "core/startup.h"
-#include "game/frame_loop.h"
-#include "game/state_members.h"
+#include "apps/web_session.h"
 #include "platform/web/face.h"
 #include "platform/web/frame_pacer.h"
 #include "platform/web/page.h"
@@ -17,17 +15,24 @@
 
 namespace {
 
-kelmo::game_state state;
 kelmo::web::frame_pacer pacer;
-long long frames_run = 0;
-
-void end_game() {
-    kelmo::shutdown();
-    kelmo_page_show_end();
-}
 
 EM_BOOL animation_frame(double now_ms, void*);
 void timer_fired(void*);
+
+void run_frames_again() {
+    pacer = {};
+    emscripten_request_animation_frame(animation_frame, nullptr);
+}
+
+// The end line; false instead when a recording opened meanwhile plays next, and frames go on.
+bool end_game() {
+    if (kelmo::web_session::end()) {
+        return false;
+    }
+    kelmo_page_show_end();
+    return true;
+}
 
 // While the picture changes, frames run in animation frames, so that each change reaches the
 // screen with the next refresh. While it stands still they run from timers: an animation frame
@@ -42,9 +47,7 @@ void run_due_frames(double now_ms) {
         picture_moving = false;
     }
     for (int frame = 0; frame < due; ++frame) {
-        ++frames_run;
-        if (!kelmo::run_frame(state)) {
-            end_game();
+        if (!kelmo::web_session::frame() && end_game()) {
             return;
         }
         picture_moving = kelmo::web::take_canvas_changed() || picture_moving;
@@ -72,14 +75,14 @@ void timer_fired(void*) {
 // prints them.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kelmo_web_state() {
     static std::string dump;
-    dump = kelmo::dump_text(state, frames_run);
+    dump = kelmo::web_session::dump();
     return dump.c_str();
 }
 
 namespace kelmo {
 
 int run_game_in_page() {
-    if (!startup(state)) {
+    if (!web_session::start_game(run_frames_again)) {
         end_game();
         return 1;
     }

@@ -5,14 +5,19 @@
 add_library(kelmo_face_web OBJECT platform/web/backend.cpp)
 kelmo_layer(kelmo_face_web SEES platform-api platform-seam platform/software platform/web)
 
+# What the page runs: its own game, recorded, or a recording opened on it.
+add_library(kelmo_web_session OBJECT apps/web_session.cpp)
+kelmo_layer(kelmo_web_session SEES platform-api platform-seam platform/common core game replay apps)
+
 # The page's callbacks drive the frames: the face's part above the game.
 add_library(kelmo_web_frame_driver OBJECT platform/web/frame_driver.cpp)
-kelmo_layer(kelmo_web_frame_driver SEES platform-api core game apps platform/web)
+kelmo_layer(kelmo_web_frame_driver SEES platform-api apps platform/web)
 
 add_executable(kelmo apps/kelmo_web.cpp)
 kelmo_layer(kelmo SEES platform-api game apps)
 kelmo_link_game(kelmo PRIVATE kelmo_face_web)
-target_link_libraries(kelmo PRIVATE kelmo_web_frame_driver)
+# Every game is recorded, and an opened recording plays back.
+target_link_libraries(kelmo PRIVATE kelmo_web_frame_driver kelmo_web_session kelmo_replay)
 
 set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)
 # Everything the page preloads, under the names the game reads.
@@ -32,12 +37,13 @@ endforeach()
 
 set_target_properties(kelmo PROPERTIES
     SUFFIX .html
-    LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/page.js;${preloaded_files}"
+    LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/page.js;${web_dir}/recording.js;${preloaded_files}"
     # Debian's emscripten finds its optimiser's node modules only there.
     CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 target_link_options(kelmo PRIVATE
     "SHELL:--shell-file \"${web_dir}/shell.html\""
     "SHELL:--js-library \"${web_dir}/page.js\""
+    "SHELL:--js-library \"${web_dir}/recording.js\""
     ${preload_options}
     -sENVIRONMENT=web
     # The two pages, the pictures and the RGBA copy for the canvas fit with room to spare.

@@ -1,5 +1,6 @@
 // What a recording holds, how it is written, and the faults it may meet: a file that cannot be
 // made, a disk that fills up, a recording cut short or spoilt, and kelmo-replay --check.
+#include "platform/headless/control.h"
 #include "replay/recording.h"
 #include "tests/record/runs.h"
 
@@ -430,6 +431,37 @@ TEST(playing, passes_over_shot_and_skins_lines_and_says_so_once) {
     // No display here: the game cannot start, and says so as always.
     EXPECT_EQ(played.status, 1);
     EXPECT_NE(played.out.find("end=failed"), std::string::npos) << played.out;
+}
+
+// As a page drives it: a frame a call, ending where the runner ends, in the same state.
+TEST(playing, a_frame_at_a_time_runs_one_frame_a_call_to_the_runners_end) {
+    scratch_folder folder;
+    // Ended by the key 0 after 300 frames, and then by the script running out.
+    for (const std::string ending : {"frames 1 0\n", "frames 0\n"}) {
+        SCOPED_TRACE(ending);
+        const std::string script = player_session(7, 300) + "dump\n" + ending;
+        const recorded_run recorded = record(script, folder / "game.replay");
+        const run_result replayed = run(parsed(recorded.recording));
+        ASSERT_EQ(replayed.status, 0) << replayed.err;
+
+        std::vector<std::int64_t> frames_after_call;
+        headless::reset_machine();
+        const run_result stepped = capture_output([&](std::FILE* out, std::FILE* err) {
+            headless::the_machine().messages = out;
+            replay::recording_player player(parsed(recorded.recording), "game.replay", out, err);
+            while (player.frame()) {
+                frames_after_call.push_back(player.played().frames_run());
+            }
+            EXPECT_FALSE(player.frame()) << "a playback that is over stays over";
+            return player.finish();
+        });
+        EXPECT_EQ(stepped.status, 0) << stepped.err;
+        EXPECT_EQ(stepped.out, replayed.out);
+        ASSERT_FALSE(frames_after_call.empty());
+        for (std::size_t i = 0; i < frames_after_call.size(); ++i) {
+            ASSERT_EQ(frames_after_call[i], static_cast<std::int64_t>(i + 1));
+        }
+    }
 }
 
 TEST(check, passes_a_recording_and_names_the_first_member_that_differs) {

@@ -209,7 +209,11 @@ for (const engine of engines) test(`a game in ${engine}`, async (t) => {
     await page.waitForSelector('#end:not([hidden])');
     await page.keyboard.up('Digit0');
     const ended = await state(page);
-    assert.equal(await page.$eval('#end', (end) => end.textContent), 'Spiel beendet. Neues Spiel');
+    // The recording's buttons aside.
+    const endText = await page.$eval('#end', (end) => Array.from(
+        end.childNodes, (node) => node.nodeType === Node.ELEMENT_NODE &&
+            node.matches('button, input') ? '' : node.textContent).join(''));
+    assert.equal(endText, 'Spiel beendet. Neues Spiel');
     assert.equal(await page.$eval('#end a', (link) => link.href), url);
 
     // No frame runs any more, and the canvas keeps the last picture (the clock aside).
