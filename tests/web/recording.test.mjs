@@ -9,7 +9,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import {
-  click, holdKey, movePointer, openGame, repo, servedChromium, state, waitFrames,
+  click, engines, holdKey, movePointer, openGame, repo, servedBrowser, state, waitFrames,
 } from './harness.mjs';
 
 const replayProgram = process.env.KELMO_REPLAY || path.join(repo, 'build', 'kelmo-replay');
@@ -77,10 +77,30 @@ async function drop(page, name, content) {
   }, name, [...Buffer.from(content)]);
 }
 
-// Opens a file through the end page's chooser.
-async function choose(page, file) {
-  const input = await page.$('#recording-file');
-  await input.uploadFile(file);
+// Opens a file through the end page's chooser. WebDriver has no file dialog to answer in
+// WebKit: there the chooser is handed the file as its dialog would.
+async function choose(page, file, engine) {
+  if (engine !== 'webkit') {
+    const input = await page.$('#recording-file');
+    await input.uploadFile(file);
+    return;
+  }
+  await page.evaluate((fileName, bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], fileName));
+    const input = document.getElementById('recording-file');
+    input.files = data.files;
+    input.dispatchEvent(new Event('change', {bubbles: true}));
+  }, path.basename(file), [...readFileSync(file)]);
+}
+
+// A press of the mouse on the middle of an element of the page, as a player's.
+async function press(page, selector) {
+  const at = await page.$eval(selector, (element) => {
+    const box = element.getBoundingClientRect();
+    return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+  });
+  await page.mouse.click(at.x, at.y);
 }
 
 async function waitForEnd(page, timeout = 120000) {
@@ -97,9 +117,9 @@ async function endWithKey0(page, timeout) {
 const visible = (page, selector) =>
   page.$eval(selector, (element) => !element.hidden && element.getClientRects().length > 0);
 
-test('a game played on the page is saved from the end page and checks on Linux', async (t) => {
+for (const engine of engines) test(`a game played on the page is saved from the end page and checks on Linux in ${engine}`, async (t) => {
   const folder = scratch(t);
-  const {url, browser} = await servedChromium(t);
+  const {url, browser} = await servedBrowser(t, engine);
   const {page, errors} = await openGame(browser, url, 1400, 1050, 1, {beforeLoad: catchDownloads});
   assert.equal(await visible(page, '#end'), false);
 
@@ -122,7 +142,7 @@ test('a game played on the page is saved from the end page and checks on Linux',
   await endWithKey0(page);
 
   assert.equal(await visible(page, '#save-recording'), true);
-  await page.click('#save-recording');
+  await press(page, '#save-recording');
   const saved = await downloads(page);
   assert.equal(saved.length, 1);
   assert.match(saved[0].name, /^kelmo-\d{8}-\d{6}\.replay$/);
@@ -140,9 +160,9 @@ test('a game played on the page is saved from the end page and checks on Linux',
   assert.deepEqual(errors, []);
 });
 
-test('a recording made by the Linux kelmo plays on the page to the same state', async (t) => {
+for (const engine of engines) test(`a recording made by the Linux kelmo plays on the page to the same state in ${engine}`, async (t) => {
   const folder = scratch(t);
-  const {url, browser} = await servedChromium(t);
+  const {url, browser} = await servedBrowser(t, engine);
   const {page, alerts, errors} =
       await openGame(browser, url, 1400, 1050, 1, {beforeLoad: catchDownloads});
   await holdKey(page, 'ArrowDown', 2);
@@ -162,7 +182,7 @@ test('a recording made by the Linux kelmo plays on the page to the same state', 
 
   await t.test('after it, the end page saves the game the drop ended, which checks on Linux',
                async () => {
-                 await page.click('#save-recording');
+                 await press(page, '#save-recording');
                  const saved = await downloads(page);
                  assert.equal(saved.length, 1);
                  const file = path.join(folder, 'ended-by-drop.replay');
@@ -174,7 +194,7 @@ test('a recording made by the Linux kelmo plays on the page to the same state', 
                });
 
   await t.test('chosen on the end page, it plays again; the key 0 ends it early', async () => {
-    await choose(page, linuxRecording);
+    await choose(page, linuxRecording, engine);
     await page.waitForSelector('#end[hidden]');
     await waitFrames(page, 120);
     await endWithKey0(page, 5000);
@@ -186,8 +206,8 @@ test('a recording made by the Linux kelmo plays on the page to the same state', 
   assert.deepEqual(errors, []);
 });
 
-test('a file that is no recording is refused in German and the game goes on', async (t) => {
-  const {url, browser} = await servedChromium(t);
+for (const engine of engines) test(`a file that is no recording is refused in German and the game goes on in ${engine}`, async (t) => {
+  const {url, browser} = await servedBrowser(t, engine);
   const {page} = await openGame(browser, url);
   await click(page, 300, 225);
   const before = await state(page);
@@ -214,7 +234,7 @@ test('a file that is no recording is refused in German and the game goes on', as
     await page.waitForSelector('#recording-message:not([hidden])');
     assert.equal(await page.$eval('#recording-message', (message) => message.textContent),
                  bad.says, bad.name);
-    await page.click('#recording-message');
+    await press(page, '#recording-message');
     await page.waitForSelector('#recording-message[hidden]');
   }
 

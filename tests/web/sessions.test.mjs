@@ -8,7 +8,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import {installPads} from './fake_pads.mjs';
-import {clientPoint, openGame, repo, servedChromium, state, waitFrames} from './harness.mjs';
+import {clientPoint, engines, openGame, repo, servedBrowser, state, waitFrames} from './harness.mjs';
 
 const replay = process.env.KELMO_REPLAY || path.join(repo, 'build', 'kelmo-replay');
 const codes = {
@@ -113,8 +113,8 @@ async function perform(page, step, held) {
   await waitFrames(page, 3);
 }
 
-test('every session of the table gives the headless runner\'s states on the page', async (t) => {
-  const {url, browser} = await servedChromium(t);
+for (const engine of engines) test(`every session of the table gives the headless runner's states on the page in ${engine}`, async (t) => {
+  const {url, browser} = await servedBrowser(t, engine);
   for (const session of table()) {
     await t.test(session.name, async () => {
       const usesPad = session.steps.some((step) => step.action === 'pad');
@@ -128,11 +128,11 @@ test('every session of the table gives the headless runner\'s states on the page
       for (const [at, step] of session.steps.entries()) {
         await perform(page, step, held);
         const differs = differences(await state(page), session.after_steps[at]);
-        assert.equal(differs, '', `page, session ${session.name}, step ${step.number} ` +
+        assert.equal(differs, '', `page in ${engine}, session ${session.name}, step ${step.number} ` +
                      `(${step.text}): ${differs}`);
       }
       const differs = differences(await state(page), session.final);
-      assert.equal(differs, '', `page, session ${session.name}, final state: ${differs}`);
+      assert.equal(differs, '', `page in ${engine}, session ${session.name}, final state: ${differs}`);
       assert.deepEqual(errors, []);
       await page.close();
     });
