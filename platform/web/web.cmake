@@ -11,7 +11,7 @@ kelmo_layer(kelmo_web_session SEES platform-api platform-seam platform/common co
 
 # The page's callbacks drive the frames: the face's part above the game.
 add_library(kelmo_web_frame_driver OBJECT platform/web/frame_driver.cpp)
-kelmo_layer(kelmo_web_frame_driver SEES platform-api apps platform/web)
+kelmo_layer(kelmo_web_frame_driver SEES platform-api game apps platform/web)
 
 add_executable(kelmo apps/kelmo_web.cpp)
 kelmo_layer(kelmo SEES platform-api game apps)
