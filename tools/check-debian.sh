@@ -8,10 +8,10 @@
 #
 # STEP is one or more of
 #   deps      tools/install-deps.sh --tests
-#   build     cmake --preset full and its build
+#   build     cmake --preset quick and its build
 #   tests     ctest --preset quick: unit and replay tests
-#   e2e       the game end to end under Xvfb
-#   web       the browser page in a headless Chromium
+#   e2e       the full preset's build, and the game end to end under Xvfb
+#   web       the browser page, built with emscripten, in a headless Chromium
 #   windows   the Windows build under Wine: unit, replay and end-to-end tests
 #   sanitize  the sanitizer build with clang and its tests
 #   all       all of them
@@ -161,10 +161,10 @@ built=true
 for step in "${steps[@]}"; do
     case "$step" in
     deps) command="tools/install-deps.sh --tests" ;;
-    build) command="cmake --preset full && cmake --build --preset full -j2" ;;
+    build) command="cmake --preset quick && cmake --build --preset quick -j2" ;;
     tests) command="ctest --preset quick -j2" ;;
-    e2e) command="ctest --preset full -L e2e" ;;
-    web) command="ctest --preset full -L web" ;;
+    e2e) command="cmake --preset full && cmake --build --preset full -j2 && ctest --preset full -L e2e" ;;
+    web) command="cmake --preset full && ctest --preset full -L web" ;;
     windows) command="KELMO_JOBS=2 tools/windows-tests.sh --e2e" ;;
     sanitize)
         command="cmake --preset sanitize && cmake --build --preset sanitize -j2 &&
