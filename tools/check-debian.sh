@@ -120,9 +120,11 @@ run_step() {
     fi
 }
 
+# Node reads the certificate authorities it trusts from the system's list only when told so.
 in_tree() {
     chroot "$tree" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
         /bin/bash -c "cd /root/kelmo && $1"
 }
 
@@ -142,6 +144,13 @@ fi
 printf '#!/bin/sh\nexit 101\n' >"$tree/usr/sbin/policy-rc.d"
 chmod +x "$tree/usr/sbin/policy-rc.d"
 cp -L /etc/resolv.conf "$tree/etc/resolv.conf"
+# Certificate authorities that this machine adds to Debian's (a proxy's, say) are the tree's too,
+# for npm; they join its list once ca-certificates is installed there.
+if [[ -d /usr/local/share/ca-certificates ]]; then
+    mkdir -p "$tree/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$tree/usr/local/share/ca-certificates/"
+fi
+trust_local_authorities="if command -v update-ca-certificates >/dev/null; then update-ca-certificates >/dev/null; fi"
 for system in proc sys dev; do
     mount --rbind "/$system" "$tree/$system"
     mount --make-rslave "$tree/$system"
@@ -160,7 +169,7 @@ failed=false
 built=true
 for step in "${steps[@]}"; do
     case "$step" in
-    deps) command="tools/install-deps.sh --tests" ;;
+    deps) command="tools/install-deps.sh --tests && $trust_local_authorities" ;;
     build) command="cmake --preset quick && cmake --build --preset quick -j2" ;;
     tests) command="ctest --preset quick -j2" ;;
     e2e) command="cmake --preset full && cmake --build --preset full -j2 && ctest --preset full -L e2e" ;;
