@@ -98,7 +98,7 @@ export async function openGame(browser, url, width = 1400, height = 1050, ratio 
   await page.setViewport(
       {width, height, deviceScaleFactor: ratio, isMobile: touch, hasTouch: touch});
   await page.goto(url);
-  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
   await waitFrames(page, 2);
   return {page, alerts, errors};
 }

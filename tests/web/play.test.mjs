@@ -228,7 +228,7 @@ test('a game in Chromium', async (t) => {
 
   await t.test('the end line\'s link starts a new game', async () => {
     await Promise.all([page.waitForNavigation(), page.click('#end a')]);
-    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
+    await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
     await waitFrames(page, 2);
     assert.equal(alerts.length, 2, 'the welcome box again');
     const values = await state(page);

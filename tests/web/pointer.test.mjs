@@ -51,7 +51,7 @@ for (const [width, height] of [[1000, 700], [1920, 1080]]) {
                      `(${corner.x}, ${corner.y}) at ${within} is the button's and must click`);
         await page.reload();
         await page.waitForFunction(() => typeof Module !== 'undefined' &&
-                                         Module.calledRun === true);
+                                         Module.calledRun);
         await waitFrames(page, 2);
       }
     }
