@@ -5,11 +5,24 @@
 #include <cstdio>
 
 namespace kelmo::bench {
+namespace {
+
+// Google Benchmark from 1.8 on marks a run that measured nothing as skipped, before that as
+// error_occurred: Debian 13 has the one, Debian 12 the other.
+template <typename BenchmarkRun> bool measured(const BenchmarkRun& run) {
+    if constexpr (requires { run.skipped; }) {
+        return run.skipped == decltype(run.skipped)::NotSkipped;
+    } else {
+        return !run.error_occurred;
+    }
+}
+
+} // namespace
 
 void ratio_report::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred) {
+        if (!measured(run)) {
             continue;
         }
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";

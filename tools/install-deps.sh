@@ -25,6 +25,9 @@ web_commands=()
 windows_packages=(cmake g++-mingw-w64-x86-64-posix googletest nsis python3)
 # Running it: Wine, and unzip for the installer's test.
 wine_packages=(wine wine64 unzip)
+# The sanitizer build and the fuzzers need clang's runtime, whose package carries clang's version
+# in its name: found below, once the package lists are known.
+clang_runtime_wanted=false
 case "${1:-}" in
 "") ;;
 --package)
@@ -36,7 +39,7 @@ case "${1:-}" in
         libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
         "${package_tools[@]}"
         libgtest-dev libbenchmark-dev
-        clang clang-format libclang-rt-14-dev
+        clang clang-format
         xvfb xdotool x11-utils openbox wmctrl imagemagick python3
         xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
         lintian appstream desktop-file-utils
@@ -48,6 +51,7 @@ case "${1:-}" in
         "${windows_packages[@]}" "${wine_packages[@]}"
     )
     web_commands=(node npm)
+    clang_runtime_wanted=true
     ;;
 --web)
     packages=("${web_packages[@]}")
@@ -72,18 +76,50 @@ for command in "${web_commands[@]}"; do
     fi
 done
 
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-        missing+=("$package")
-done
-if ((${#missing[@]} == 0)); then
-    exit 0
-fi
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+# The runtime of the clang installed, or else of the clang that apt would install.
+clang_runtime() {
+    local depends
+    if installed clang; then
+        depends="$(dpkg-query -W -f='${Depends}' clang)"
+    else
+        depends="$(apt-cache show --no-all-versions clang | grep '^Depends:')"
+    fi
+    local clang_package
+    clang_package="$(grep -o 'clang-[0-9]\+' <<<"$depends" | head -n 1)"
+    if [[ -z $clang_package ]]; then
+        echo "tools/install-deps.sh: no versioned clang behind the package clang" >&2
+        exit 1
+    fi
+    echo "libclang-rt-${clang_package#clang-}-dev"
+}
 
 as_root=()
 if [[ "$(id -u)" != 0 ]]; then
     as_root=(sudo)
 fi
-"${as_root[@]}" apt-get update
+lists_updated=false
+update_lists() {
+    if ! $lists_updated; then
+        "${as_root[@]}" apt-get update
+        lists_updated=true
+    fi
+}
+
+missing=()
+for package in "${packages[@]}"; do
+    installed "$package" || missing+=("$package")
+done
+if $clang_runtime_wanted; then
+    # A clang still to install is only known to apt after the lists are read.
+    installed clang || update_lists
+    runtime="$(clang_runtime)"
+    installed "$runtime" || missing+=("$runtime")
+fi
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+update_lists
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

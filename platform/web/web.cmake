@@ -35,11 +35,16 @@ foreach(folder IN LISTS web_data)
     list(APPEND preloaded_files ${folder_files})
 endforeach()
 
+# Emscripten's optimiser requires Debian's acorn, which a node from elsewhere than Debian finds
+# only through NODE_PATH.
+include(${PROJECT_SOURCE_DIR}/cmake/debian_files.cmake)
+kelmo_debian_package_file(acorn_package node-acorn acorn/package.json)
+get_filename_component(acorn_folder "${acorn_package}" DIRECTORY)
+get_filename_component(node_modules "${acorn_folder}" DIRECTORY)
 set_target_properties(kelmo PROPERTIES
     SUFFIX .html
     LINK_DEPENDS "${web_dir}/shell.html;${web_dir}/page.js;${web_dir}/recording.js;${preloaded_files}"
-    # Debian's emscripten finds its optimiser's node modules only there.
-    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${node_modules}")
 target_link_options(kelmo PRIVATE
     "SHELL:--shell-file \"${web_dir}/shell.html\""
     "SHELL:--js-library \"${web_dir}/page.js\""

@@ -512,7 +512,7 @@ TEST_P(hostile_skins, every_file_is_like_an_empty_folder) {
     if (c.needs_unreadable && !can_make_unreadable(folder.parent_path())) {
         GTEST_SKIP() << "no user here for whom a file without permissions is unreadable";
     }
-    const replay_run& expected = missing("all", all_skin_names(), false);
+    const replay_run expected = missing("all", all_skin_names(), false);
     expect_like_missing(run_replay(folder, folder.parent_path(), c.needs_unreadable), expected);
 }
 
@@ -522,7 +522,7 @@ TEST_P(hostile_skins, some_files_are_like_those_files_missing) {
     if (c.needs_unreadable && !can_make_unreadable(folder.parent_path())) {
         GTEST_SKIP() << "no user here for whom a file without permissions is unreadable";
     }
-    const replay_run& expected = missing("some", some_names, true);
+    const replay_run expected = missing("some", some_names, true);
     expect_like_missing(run_replay(folder, folder.parent_path(), c.needs_unreadable), expected);
 }
 

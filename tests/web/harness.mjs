@@ -249,7 +249,7 @@ export async function openGame(browser, url, width = 1400, height = 1050, ratio 
 
 // Resolves when the game on a page that was loaded anew has started and run two frames.
 export async function reloaded(page) {
-  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun === true);
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
   await waitFrames(page, 2);
 }
 
