@@ -6,7 +6,7 @@ what the game saw, the runner replays it so far, and that state and the recorded
 must equal the headless runner's for the same session.
 
 usage: kelmo_sessions.py --face desktop --kelmo PATH --kelmo-replay PATH --skins DIR
-                         --virtual-pad LIBRARY --count-presents LIBRARY SESSION...
+                         --virtual-pad LIBRARY --count-frames LIBRARY SESSION...
        kelmo_sessions.py --face windows --kelmo-exe PATH --kelmo-replay PATH --skins DIR
                          --wine-prefix DIR SESSION...
 """
@@ -78,12 +78,12 @@ class Hands:
 
 
 class FrameCounter:
-    """The desktop game's frames, counted by tools/count_presents.cpp preloaded into it."""
+    """The desktop game's frames, counted by tools/count_frames.cpp preloaded into it."""
 
     def __init__(self, library, folder):
         self.file = os.path.join(folder, "frames")
         pathlib.Path(self.file).write_bytes(bytes(8))
-        self.env = {"LD_PRELOAD": library, "KELMO_PRESENT_COUNTER": self.file}
+        self.env = {"LD_PRELOAD": library, "KELMO_FRAME_COUNTER": self.file}
         self.map = None
 
     def now(self):
@@ -202,7 +202,7 @@ class DesktopFace(Face):
     name = "desktop"
 
     def start(self, steps):
-        self.frames = FrameCounter(self.args.count_presents, self.folder)
+        self.frames = FrameCounter(self.args.count_frames, self.folder)
         extra = dict(self.frames.env)
         if uses_pad(steps):
             self.pad = VirtualPad(self.args.virtual_pad, self.folder)
@@ -298,11 +298,11 @@ def main():
     parser.add_argument("--kelmo-replay", required=True)
     parser.add_argument("--skins", required=True)
     parser.add_argument("--virtual-pad")
-    parser.add_argument("--count-presents", help="tools/count_presents.cpp, built")
+    parser.add_argument("--count-frames", help="tools/count_frames.cpp, built")
     parser.add_argument("--wine-prefix")
     parser.add_argument("session", nargs="+")
     args = parser.parse_args()
-    for option in ("kelmo", "kelmo_exe", "kelmo_replay", "skins", "virtual_pad", "count_presents",
+    for option in ("kelmo", "kelmo_exe", "kelmo_replay", "skins", "virtual_pad", "count_frames",
                    "wine_prefix"):
         if getattr(args, option):
             setattr(args, option, os.path.abspath(getattr(args, option)))
