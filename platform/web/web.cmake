@@ -54,6 +54,10 @@ target_link_options(kelmo PRIVATE
     # The two pages, the pictures and the RGBA copy for the canvas fit with room to spare.
     -sINITIAL_MEMORY=64MB
     -sALLOW_MEMORY_GROWTH=1
+    # The stack every emscripten gave before 3.1.27; later ones give 64 KiB, which reading a
+    # picture file alone fills (its 64 KiB chunk), and the page then read memory out of bounds
+    # (Debian 13's). TOTAL_STACK is the name old and new emscripten both know.
+    -sTOTAL_STACK=5MB
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=ccall)
 add_custom_command(TARGET kelmo POST_BUILD
