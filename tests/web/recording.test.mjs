@@ -49,15 +49,22 @@ async function pageDump(page) {
   return (await page.evaluate(() => Module.ccall('kelmo_web_state', 'string', [], []))).trim();
 }
 
-// Each link the page clicks to download something: its file name and its bytes as text.
+// Each link the page clicks to download something: its file name and its bytes as text, read
+// from the Blob itself (the page's Content-Security-Policy lets no script fetch a blob: address).
 function catchDownloads() {
   window.kelmoDownloads = [];
+  const blobs = new Map();
+  const createObjectURL = URL.createObjectURL;
+  URL.createObjectURL = (object) => {
+    const address = createObjectURL.call(URL, object);
+    blobs.set(address, object);
+    return address;
+  };
   const click = HTMLAnchorElement.prototype.click;
   HTMLAnchorElement.prototype.click = function () {
     if (this.download) {
-      window.kelmoDownloads.push(
-          fetch(this.href).then((response) => response.text()).then(
-              (text) => ({name: this.download, text})));
+      const name = this.download;
+      window.kelmoDownloads.push(blobs.get(this.href).text().then((text) => ({name, text})));
       return;
     }
     click.call(this);
@@ -121,6 +128,8 @@ for (const engine of engines) test(`a game played on the page is saved from the 
   const folder = scratch(t);
   const {url, browser} = await servedBrowser(t, engine);
   const {page, errors} = await openGame(browser, url, 1400, 1050, 1, {beforeLoad: catchDownloads});
+  // WebKitWebDriver holds one session: the page goes back whatever the test's outcome.
+  t.after(() => page.close());
   assert.equal(await visible(page, '#end'), false);
 
   // Start, buy seeds, walk, plow, sow, water, harvest, switch away and back, sell, the menu.
@@ -165,6 +174,7 @@ for (const engine of engines) test(`a recording made by the Linux kelmo plays on
   const {url, browser} = await servedBrowser(t, engine);
   const {page, alerts, errors} =
       await openGame(browser, url, 1400, 1050, 1, {beforeLoad: catchDownloads});
+  t.after(() => page.close());
   await holdKey(page, 'ArrowDown', 2);
 
   await t.test('dropped while a game runs: that game ends in order, then the recording plays',
@@ -209,6 +219,7 @@ for (const engine of engines) test(`a recording made by the Linux kelmo plays on
 for (const engine of engines) test(`a file that is no recording is refused in German and the game goes on in ${engine}`, async (t) => {
   const {url, browser} = await servedBrowser(t, engine);
   const {page} = await openGame(browser, url);
+  t.after(() => page.close());
   await click(page, 300, 225);
   const before = await state(page);
 

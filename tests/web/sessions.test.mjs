@@ -124,17 +124,22 @@ for (const engine of engines) test(`every session of the table gives the headles
         await page.evaluate(() => window.testPads.plug(0));
         await waitFrames(page, 2);
       }
-      const held = new Set();
-      for (const [at, step] of session.steps.entries()) {
-        await perform(page, step, held);
-        const differs = differences(await state(page), session.after_steps[at]);
-        assert.equal(differs, '', `page in ${engine}, session ${session.name}, step ${step.number} ` +
-                     `(${step.text}): ${differs}`);
+      // WebKitWebDriver holds one session: the page goes back whatever the session's outcome.
+      try {
+        const held = new Set();
+        for (const [at, step] of session.steps.entries()) {
+          await perform(page, step, held);
+          const differs = differences(await state(page), session.after_steps[at]);
+          assert.equal(differs, '', `page in ${engine}, session ${session.name}, ` +
+                       `step ${step.number} (${step.text}): ${differs}`);
+        }
+        const differs = differences(await state(page), session.final);
+        assert.equal(differs, '',
+                     `page in ${engine}, session ${session.name}, final state: ${differs}`);
+        assert.deepEqual(errors, []);
+      } finally {
+        await page.close();
       }
-      const differs = differences(await state(page), session.final);
-      assert.equal(differs, '', `page in ${engine}, session ${session.name}, final state: ${differs}`);
-      assert.deepEqual(errors, []);
-      await page.close();
     });
   }
 });

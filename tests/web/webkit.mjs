@@ -87,7 +87,7 @@ function waitForDriver(port, driver) {
 function webdriverKey(code) {
   const named = {
     ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP,
-    ArrowDown: Key.ARROW_DOWN, Escape: Key.ESCAPE, Enter: Key.ENTER, Space: ' ',
+    ArrowDown: Key.ARROW_DOWN, Escape: Key.ESCAPE, Enter: Key.ENTER, Space: ' ', F11: Key.F11,
   };
   if (named[code]) {
     return named[code];
