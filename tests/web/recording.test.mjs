@@ -37,10 +37,13 @@ function replayedFinalDump(file) {
   return lines.slice(from, lines.indexOf('', from)).join('\n');
 }
 
-async function until(condition, what, ms = 20000) {
+// Until the page has shown `count` message boxes. WebKit's driver meets a message box only
+// through a command sent to the page, so the page is asked something meanwhile.
+async function waitForAlerts(page, alerts, count, ms = 20000) {
   const deadline = Date.now() + ms;
-  while (!condition()) {
-    assert.ok(Date.now() < deadline, `no ${what} within ${ms} ms`);
+  while (alerts.length < count) {
+    assert.ok(Date.now() < deadline, `no message box ${count} within ${ms} ms`);
+    await page.evaluate(() => 0);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
@@ -181,7 +184,7 @@ for (const engine of engines) test(`a recording made by the Linux kelmo plays on
                async () => {
                  await drop(page, 'linux-session.replay', readFileSync(linuxRecording));
                  // The played game greets as kelmo --play does.
-                 await until(() => alerts.length === 2, 'the welcome box of the played game');
+                 await waitForAlerts(page, alerts, 2);
                  assert.equal(alerts[1].message, alerts[0].message);
                  // The live keyboard and mouse change nothing of what plays.
                  await holdKey(page, 'ArrowLeft', 20);
@@ -205,6 +208,7 @@ for (const engine of engines) test(`a recording made by the Linux kelmo plays on
 
   await t.test('chosen on the end page, it plays again; the key 0 ends it early', async () => {
     await choose(page, linuxRecording, engine);
+    await waitForAlerts(page, alerts, 3);
     await page.waitForSelector('#end[hidden]');
     await waitFrames(page, 120);
     await endWithKey0(page, 5000);
