@@ -13,7 +13,8 @@ for attempt in 1 2; do
     setsid "${KELMO_NODE:-node}" --test "$file" &
     run=$!
     (
-        sleep "$limit"
+        # Its sleep holds no output open, so that nothing waits for it once the run has ended.
+        sleep "$limit" </dev/null >/dev/null 2>&1
         echo "$file: still running after $limit s, ended" >&2
         kill -TERM -- "-$run" 2>/dev/null
         sleep 5
