@@ -206,7 +206,8 @@ def case_greeting_and_play(args):
         check("Icon (64 x 64)" in icon, "the window has no 64 x 64 icon")
 
         display.xdotool("mousemove", "--sync", *MENU_PICTURE[1])
-        expect_golden(args, wait_for_menu(display), MENU_PICTURE)
+        wait_for_menu(display)
+        expect_golden(args, display.steady_screenshot(), MENU_PICTURE)
 
         start_farm(display)
         farm = display.screenshot()

@@ -155,7 +155,7 @@ def linux_picture(args, width, height, pointer):
         placed = Placed(display, window)
         display.move_mouse(*placed.screen_point(*pointer))
         wait_for_menu(display)
-        return display.screenshot()
+        return display.steady_screenshot()
 
 
 def check_window_modes(display, window, placed, key):

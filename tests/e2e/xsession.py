@@ -266,6 +266,20 @@ class Display:
         raw[2::3] = data[0::4]
         return Picture(bytes(raw), self.width, self.height)
 
+    def steady_screenshot(self, timeout=10):
+        """The screen once two screenshots a few frames apart agree: the game may draw what the
+        last input changed a frame or two after the input arrived."""
+        shot = self.screenshot()
+        deadline = time.monotonic() + timeout
+        while True:
+            time.sleep(0.3)
+            again = self.screenshot()
+            if again.raw == shot.raw:
+                return again
+            if time.monotonic() > deadline:
+                raise Failure(f"the screen still changed after {timeout} s")
+            shot = again
+
     def request_close(self, window):
         """What a window manager sends for Alt+F4: WM_PROTOCOLS with WM_DELETE_WINDOW."""
         xlib = _xlib()
