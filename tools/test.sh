@@ -12,6 +12,12 @@
 # and installs and removes the Debian package kelmo (packaging/test-deb.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each step's start, with the seconds since this run began: where a slow run spent its time.
+step() {
+    echo "== test.sh, $SECONDS s: $*"
+}
+
+step "packages"
 tools/install-deps.sh --tests
 jobs="$(nproc)"
 
@@ -30,30 +36,40 @@ expect_tests() {
     done
 }
 
+step "layout"
 # One layout for all sources.
 sources=$(git ls-files '*.cpp' '*.h' | wc -l)
 ((sources > 0)) || { echo "test.sh: no sources to check the layout of" >&2; exit 1; }
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
+step "build (full preset)"
 cmake --preset full
 cmake --build --preset full -j "$jobs"
 expect_tests build unit replay record e2e web hardening
+step "tests (full preset)"
 ctest --preset full -j "$jobs"
 
 # The Windows build under Wine: unit and replay tests, and end to end against the Linux build.
+step "Windows build and tests under Wine"
 KELMO_JOBS="$jobs" tools/windows-tests.sh --e2e
 expect_tests build-windows unit replay e2e
 
+step "Debian package"
 packaging/test-deb.sh
 # The Windows downloads, the installer installed, started and removed under Wine.
+step "Windows downloads and installer"
 tools/windows.sh
 packaging/test-windows-installer.sh
 # What we ship, built twice from the last commit in two folders: byte for byte the same.
+step "reproducible builds"
 packaging/test-reproducible.sh
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+step "sanitizer build"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 expect_tests build-sanitize unit replay record hardening fuzz
+step "sanitizer tests"
 ctest --preset sanitize -j "$jobs"
+step "all passed"
