@@ -133,6 +133,11 @@ if $fresh && [[ -e $tree ]]; then
     rm -rf --one-file-system "$tree"
 fi
 if [[ ! -x $tree/usr/bin/apt-get ]]; then
+    # Not among tools/install-deps.sh's packages: only a new tree needs it.
+    if ! command -v debootstrap >/dev/null; then
+        echo "tools/check-debian.sh: debootstrap is missing (apt-get install debootstrap)" >&2
+        exit 1
+    fi
     rm -rf --one-file-system "$tree"
     if ! run_step debootstrap debootstrap --variant=minbase "$suite" "$tree" "$mirror"; then
         summary

@@ -4,6 +4,11 @@
 // A message box cannot wait for a flip. SDL shows it from a child process of ours and waits for
 // that child, retrying when a signal interrupts the wait; so while a box is up the handler also
 // ends the box's process, the box call comes back and start-up goes on to its end.
+//
+// A box whose process was ended counts for SDL as one that failed, and it may then try its next
+// way to show one, such as zenity, from another child process. Every box process of ours therefore
+// ends the one way SDL never takes for an answer, killed: a child that exited with a status of its
+// own would pass for a zenity that ran, and SDL would go on to read an answer that never came.
 #include "platform/sdl/face.h"
 
 #include <csignal>
@@ -62,7 +67,7 @@ void in_forked_child() {
         return;
     }
     if (end_signal != 0) {
-        _exit(1);
+        kill(getpid(), SIGKILL);
     }
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
