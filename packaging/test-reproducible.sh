@@ -2,7 +2,9 @@
 # Builds what we ship twice from the last commit, in two copies of the checkout at different
 # paths, at different times and with different umasks, and compares the results byte for byte:
 #
-#   packaging/test-reproducible.sh [ARTEFACT...]      ARTEFACT: deb, web, windows (default: all)
+#   packaging/test-reproducible.sh [--against-checkout] [ARTEFACT...]
+#
+# ARTEFACT is deb, web or windows (default: all):
 #
 #   deb       packaging/build-deb.sh    the Debian package
 #   web       tools/web.sh              kelmo.html, .js, .wasm, .data, the manifest, its icons
@@ -12,9 +14,19 @@
 # Only committed work is built: the copies are clones of HEAD, the second in a folder whose path
 # holds a space and an "ö". On a difference it names the
 # differing files, shows what differs in the archives and keeps both copies for a closer look.
+#
+# With --against-checkout the first build is the one this checkout holds, which must be the
+# commit unchanged: tools/test.sh has built the package, the page and the Windows downloads here
+# by then. The package is taken as it is (packaging/build-deb.sh starts from nothing each time),
+# the page and the downloads are brought up to date, and only the second copy is built anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+against_checkout=false
+if [[ "${1:-}" == --against-checkout ]]; then
+    against_checkout=true
+    shift
+fi
 artefacts=("$@")
 if ((${#artefacts[@]} == 0)); then
     artefacts=(deb web windows)
@@ -23,7 +35,7 @@ for artefact in "${artefacts[@]}"; do
     case "$artefact" in
     deb | web | windows) ;;
     *)
-        echo "usage: packaging/test-reproducible.sh [deb | web | windows]..." >&2
+        echo "usage: packaging/test-reproducible.sh [--against-checkout] [deb | web | windows]..." >&2
         exit 2
         ;;
     esac
@@ -31,6 +43,10 @@ done
 
 commit=$(git rev-parse HEAD)
 if [[ -n "$(git status --porcelain --untracked-files=no)" ]]; then
+    if $against_checkout; then
+        echo "packaging/test-reproducible.sh: --against-checkout needs the commit unchanged" >&2
+        exit 2
+    fi
     echo "note: uncommitted changes are not built; this tests $(git log -1 --format='%h %s')" >&2
 fi
 
@@ -46,12 +62,15 @@ trap cleanup EXIT
 # A cached object from the first build would hide a difference in the second.
 export CCACHE_DISABLE=1
 
-# Prints the files that make up one artefact, relative to the checkout.
+# Prints the files that make up one artefact, relative to the checkout; with `as_built`, the
+# package this checkout holds already.
 build() {
-    local artefact=$1
+    local artefact=$1 as_built=${2:-}
     case "$artefact" in
     deb)
-        packaging/build-deb.sh >/dev/null
+        if [[ -z $as_built ]]; then
+            packaging/build-deb.sh >/dev/null
+        fi
         ls build-deb/kelmo_*.deb
         ;;
     web)
@@ -70,17 +89,26 @@ build() {
 # letter beyond ASCII, so every build is also shown to take such a checkout.
 copies=("$work/one/kelmo" "$work/Meine Spiele/Kelmö")
 umasks=(022 077)
+if $against_checkout; then
+    copies[0]=$PWD
+    umasks[0]=$(umask)
+fi
 
 declare -A files
 for i in 0 1; do
     copy=${copies[$i]}
     umask "${umasks[$i]}"
-    git clone -q --shared --no-checkout . "$copy"
-    git -C "$copy" checkout -q --detach "$commit"
+    reuse=
+    if ((i == 0)) && $against_checkout; then
+        reuse=as_built
+    else
+        git clone -q --shared --no-checkout . "$copy"
+        git -C "$copy" checkout -q --detach "$commit"
+    fi
     for artefact in "${artefacts[@]}"; do
         echo "-- build $((i + 1)) of 2: $artefact, in $copy, umask ${umasks[$i]}"
         start=$SECONDS
-        if ! built=$(cd "$copy" && build "$artefact" 2>"$work/build.log"); then
+        if ! built=$(cd "$copy" && build "$artefact" $reuse 2>"$work/build.log"); then
             tail -n 30 "$work/build.log" >&2
             echo "building $artefact failed in $copy" >&2
             exit 1
@@ -133,7 +161,7 @@ done
 
 if ((${#different[@]} > 0)); then
     keep=true
-    echo "not reproducible: ${different[*]}; both builds are kept in $work" >&2
+    echo "not reproducible: ${different[*]}; the builds are kept in ${copies[0]} and ${copies[1]}" >&2
     exit 1
 fi
 echo "reproducible: ${artefacts[*]}"

@@ -3,8 +3,8 @@
 # end-to-end under Xvfb, and the browser page, built with emscripten, in a headless Chromium),
 # the Windows build under Wine (unit, replay and end-to-end tests), the Debian package (built,
 # checked, installed, played and removed), the Windows zip and installer (installed, started
-# and removed under Wine), the package, the page, the zip and the installer built twice more
-# and compared byte for byte, the same suite under AddressSanitizer and
+# and removed under Wine), the package, the page, the zip and the installer built once more in
+# another folder and compared byte for byte, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a minute each of fuzzing the picture loader and the replay
 # scripts.
 #
@@ -60,9 +60,10 @@ packaging/test-deb.sh
 step "Windows downloads and installer"
 tools/windows.sh
 packaging/test-windows-installer.sh
-# What we ship, built twice from the last commit in two folders: byte for byte the same.
+# What we ship, built once more from the last commit in another folder: byte for byte what the
+# steps above built here.
 step "reproducible builds"
-packaging/test-reproducible.sh
+packaging/test-reproducible.sh --against-checkout
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
