@@ -11,7 +11,8 @@
 #   build     cmake --preset quick and its build
 #   tests     ctest --preset quick: unit and replay tests
 #   e2e       the full preset's build, and the game end to end under Xvfb
-#   web       the browser page, built with emscripten, in a headless Chromium
+#   web       the browser page, built with emscripten, in headless Chromium and Firefox and in
+#             WebKitGTK's MiniBrowser, against the full preset's kelmo-replay
 #   windows   the Windows build under Wine: unit, replay and end-to-end tests
 #   sanitize  the sanitizer build with clang and its tests
 #   all       all of them
@@ -178,7 +179,11 @@ for step in "${steps[@]}"; do
     build) command="cmake --preset quick && cmake --build --preset quick -j2" ;;
     tests) command="ctest --preset quick -j2" ;;
     e2e) command="cmake --preset full && cmake --build --preset full -j2 && ctest --preset full -L e2e" ;;
-    web) command="cmake --preset full && ctest --preset full -L web" ;;
+    # The page's tests compare it with kelmo-replay, which ctest does not build.
+    web)
+        command="cmake --preset full && cmake --build --preset full --target kelmo-replay -j2 &&
+                 ctest --preset full -L web"
+        ;;
     windows) command="KELMO_JOBS=2 tools/windows-tests.sh --e2e" ;;
     sanitize)
         command="cmake --preset sanitize && cmake --build --preset sanitize -j2 &&

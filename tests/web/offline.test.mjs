@@ -27,7 +27,10 @@ function copyOfBuild() {
 // changed picture would have it, and the build's versioning step run on the result.
 function rebuildWithChangedPicture(folder) {
   const script = readFileSync(path.join(folder, 'kelmo.js'), 'latin1');
-  const where = /"filename":"\/skins\/haubtmenue_bg\.bmp","start":(\d+)/.exec(script);
+  // The packager's table of files: its keys are quoted by older emscripten (Debian 12's), bare
+  // by newer (Debian 13's).
+  const where = /"?filename"?:"\/skins\/haubtmenue_bg\.bmp","?start"?:(\d+)/.exec(script);
+  assert.ok(where, 'the main menu\'s background is not in kelmo.js\'s table of preloaded files');
   const data = readFileSync(path.join(folder, 'kelmo.data'));
   const bmp = Number(where[1]);
   const colours = data.readUInt32LE(bmp + 46) || 256;
