@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Der Kelmo and runs every test: the plain build with warnings as errors (unit, replay,
-# end-to-end under Xvfb, and the browser page, built with emscripten, in a headless Chromium),
+# end-to-end under Xvfb, and the browser page, built with emscripten, in headless Chromium and
+# Firefox and in WebKitGTK's MiniBrowser),
 # the Windows build under Wine (unit, replay and end-to-end tests), the Debian package (built,
 # checked, installed, played and removed), the Windows zip and installer (installed, started
 # and removed under Wine), the package, the page, the zip and the installer built once more in
