@@ -121,11 +121,7 @@ async function perform(page, step, held, engine) {
 for (const engine of engines) test(`every session of the table gives the headless runner's states on the page in ${engine}`, async (t) => {
   const {url, browser} = await servedBrowser(t, engine);
   for (const session of table()) {
-    // Seen here, not yet understood: once WebDriver has resized MiniBrowser's window, the page
-    // takes no key.
-    const skip = engine === 'webkit' && session.name === 'window_resized' &&
-                 'WebKit: after WebDriver resizes MiniBrowser\'s window its page takes no key';
-    await t.test(session.name, {skip}, async () => {
+    await t.test(session.name, async () => {
       const usesPad = session.steps.some((step) => step.action === 'pad');
       const {page, errors} = await openGame(browser, url, 1400, 1050, 1,
                                             {beforeLoad: usesPad ? installPads : null});

@@ -1,7 +1,7 @@
 // WebKit, the engine of every browser on an iPhone or iPad, as WebKitGTK's MiniBrowser driven by
 // WebKitWebDriver over W3C WebDriver, on an X server of its own. Its pages offer the part of
 // puppeteer's Page that the tests use, so one test source drives all three engines.
-import {spawn} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import {existsSync, readdirSync} from 'node:fs';
 import {createServer} from 'node:net';
 import path from 'node:path';
@@ -42,22 +42,29 @@ function freePort() {
   });
 }
 
-// An X server for MiniBrowser's windows, larger than any window the tests open.
-function startX() {
-  return new Promise((resolve, reject) => {
-    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '2400x1500x24', '-nolisten', 'tcp'],
-                    {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+// An X server for MiniBrowser's windows, larger than any window the tests open. With no window
+// manager the keyboard goes to the window under the X pointer, which Xvfb puts in the screen's
+// middle: a window made smaller than that would lose the keyboard, and its page the focus. The
+// pointer waits in the corner where every window starts instead; WebDriver's pointer never moves
+// it.
+async function startX() {
+  const x = await new Promise((resolve, reject) => {
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '2400x1500x24', '-nolisten',
+                                  'tcp', '-noreset'],
+                         {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
     let said = '';
-    x.stdio[3].on('data', (chunk) => {
+    server.stdio[3].on('data', (chunk) => {
       said += chunk;
       if (said.includes('\n')) {
-        resolve({display: `:${said.trim()}`, process: x});
+        resolve({display: `:${said.trim()}`, process: server});
       }
     });
-    x.stderr.resume();
-    x.on('error', reject);
-    x.on('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
+    server.stderr.resume();
+    server.on('error', reject);
+    server.on('exit', (code) => reject(new Error(`Xvfb ended (${code})`)));
   });
+  execFileSync('xdotool', ['mousemove', '0', '0'], {env: {...process.env, DISPLAY: x.display}});
+  return x;
 }
 
 function waitForDriver(port, driver) {
