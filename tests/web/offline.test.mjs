@@ -96,11 +96,15 @@ for (const engine of engines) {
            }
            assert.ok(changed > newMenu.length / 2, `${changed} pixels changed`);
 
-           // The new build's worker replaces the kept files with its own, the old ones go.
+           // The new build's worker replaces the kept files with its own, the old ones go, and
+           // it has taken the page over: until then the old worker, whose files are gone, would
+           // answer the offline load.
            await page.waitForFunction(
                async (old) => {
                  const names = await caches.keys();
-                 return names.length === 1 && names[0] !== old;
+                 const registration = await navigator.serviceWorker.getRegistration();
+                 return names.length === 1 && names[0] !== old && !registration.installing &&
+                        !registration.waiting && registration.active?.state === 'activated';
                },
                {}, firstCache[0]);
            offline();

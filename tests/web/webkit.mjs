@@ -342,7 +342,9 @@ export async function launchWebKit() {
                            'webkitgtk:browserOptions': {binary: miniBrowser, args: ['--automation']},
                          })
                          .build();
-      await driver.manage().setTimeouts({script: 60000});
+      // A load that never ends (a page that failed offline) fails its test within a minute,
+      // not after WebDriver's five.
+      await driver.manage().setTimeouts({script: 60000, pageLoad: 60000});
       const page = new WebKitPage(browser, driver);
       pages.add(page);
       return page;
