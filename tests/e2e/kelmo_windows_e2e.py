@@ -27,8 +27,8 @@ import time
 from kelmo_e2e import (FARM_PICTURE, MENU_PICTURE, QUIET_CORNER, Placed, check_start_button_corners,
                        expect_golden, play_session, recorded_final_state, settle, start_farm,
                        wait_for_menu)
-from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, check, click, game,
-                      session, signal_name, wait_for)
+from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, VirtualPad, check, click,
+                      game, session, signal_name, wait_for)
 
 WELCOME_TEXT = "Herzlich Willkommen bei <--DER KELMO--> version 1.1"
 WINE = shutil.which("wine") or "wine"
@@ -71,6 +71,38 @@ def wine_settings(prefix):
     printed = wine_setup({"PATH": os.environ["PATH"]}, 'wine_use "$1" && env -0', prefix)
     pairs = (entry.split("=", 1) for entry in printed.decode().split("\0") if "=" in entry)
     return tuple((name, value) for name, value in pairs if name.startswith("WINE"))
+
+
+class XInputPad(VirtualPad):
+    """A gamepad for kelmo.exe: tests/e2e/virtual_xinput.cpp, put in the game's folder as
+    xinput1_4.dll, which Wine is told to load rather than its own (and no other XInput), worked
+    by the same lines as the desktop face's pad. Every line sent has been seen by the game when
+    send returns: the DLL counts the lines it took, as frames cannot be counted under Wine."""
+
+    DLL_OVERRIDES = "xinput1_4=n;xinput9_1_0=d"
+
+    def __init__(self, library, folder):
+        super().__init__(library, folder)
+        os.symlink(library, os.path.join(folder, "xinput1_4.dll"))
+        self.env = {"KELMO_VIRTUAL_PAD": "Z:" + self.file.replace("/", "\\")}
+        self.sent = 0
+
+    def wine_env(self, env):
+        """The game's Wine environment `env` with this pad."""
+        return {**env, **self.env,
+                "WINEDLLOVERRIDES": f"{env['WINEDLLOVERRIDES']};{self.DLL_OVERRIDES}"}
+
+    def seen(self):
+        try:
+            return int(pathlib.Path(self.file + ".seen").read_text() or 0)
+        except FileNotFoundError:
+            return 0
+
+    def send(self, *lines):
+        super().send(*lines)
+        self.sent += len(lines)
+        # The game looks for a pad in an empty slot once a second.
+        wait_for(lambda: self.seen() >= self.sent, 10, f"kelmo.exe to read the pad's {lines}")
 
 
 class Folder:
