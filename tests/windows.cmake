@@ -83,7 +83,8 @@ if(NOT KELMO_PYTHON3 OR NOT KELMO_XVFB OR NOT KELMO_XDOTOOL OR NOT KELMO_OPENBOX
     return()
 endif()
 foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
-                 failure_without_audio end_of_session window_manager_restore_followed)
+                 failure_without_audio end_of_session window_manager_restore_followed
+                 play_by_gamepad)
     add_test(NAME e2e.windows.${e2e_case}
              COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_windows_e2e.py
                      --kelmo-exe $<TARGET_FILE:kelmo>
@@ -93,6 +94,7 @@ foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
                      --skins ${PROJECT_SOURCE_DIR}/skins
                      --pictures ${PROJECT_SOURCE_DIR}/tests/replays
                      --wine-prefix ${CMAKE_BINARY_DIR}/wine
+                     --virtual-xinput $<TARGET_FILE:kelmo_virtual_xinput>
                      ${e2e_case})
     # One Wine prefix: its server is started and stopped by each run.
     set_tests_properties(e2e.windows.${e2e_case} PROPERTIES
