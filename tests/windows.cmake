@@ -14,6 +14,14 @@ message(STATUS "Windows build: the replay runner's POSIX tests, the golden pictu
                "recording and hardening runs, the SDL and browser faces' tests are left to the "
                "Linux build")
 
+# A gamepad for kelmo.exe's end-to-end runs, which Wine here has none for: an XInput of the tests'
+# own (tests/e2e/virtual_xinput.cpp), put beside kelmo.exe as xinput1_4.dll by the tests alone and
+# never shipped. Its runtime linked in, as the programs'.
+add_library(kelmo_virtual_xinput MODULE ${PROJECT_SOURCE_DIR}/tests/e2e/virtual_xinput.cpp)
+target_include_directories(kelmo_virtual_xinput PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(kelmo_virtual_xinput PRIVATE -static)
+set_target_properties(kelmo_virtual_xinput PROPERTIES PREFIX "")
+
 include(${PROJECT_SOURCE_DIR}/cmake/debian_files.cmake)
 kelmo_debian_package_file(kelmo_gtest_project googletest CMakeLists.txt)
 get_filename_component(kelmo_gtest_source "${kelmo_gtest_project}" DIRECTORY)
@@ -75,7 +83,8 @@ if(NOT KELMO_PYTHON3 OR NOT KELMO_XVFB OR NOT KELMO_XDOTOOL OR NOT KELMO_OPENBOX
     return()
 endif()
 foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
-                 failure_without_audio end_of_session window_manager_restore_followed)
+                 failure_without_audio end_of_session window_manager_restore_followed
+                 play_by_gamepad)
     add_test(NAME e2e.windows.${e2e_case}
              COMMAND ${KELMO_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/e2e/kelmo_windows_e2e.py
                      --kelmo-exe $<TARGET_FILE:kelmo>
@@ -85,6 +94,7 @@ foreach(e2e_case play_1400x1050 play_1920x1080 recording_checked_on_linux
                      --skins ${PROJECT_SOURCE_DIR}/skins
                      --pictures ${PROJECT_SOURCE_DIR}/tests/replays
                      --wine-prefix ${CMAKE_BINARY_DIR}/wine
+                     --virtual-xinput $<TARGET_FILE:kelmo_virtual_xinput>
                      ${e2e_case})
     # One Wine prefix: its server is started and stopped by each run.
     set_tests_properties(e2e.windows.${e2e_case} PROPERTIES
@@ -93,8 +103,7 @@ endforeach()
 
 # The table of sessions (tests/sessions/) through the Windows face, in one test with one Wine
 # server (its start costs more than most sessions), each compared step by step with the Linux
-# build's headless runner; the session with a pad is skipped with the reason printed (Wine
-# carries no pad here).
+# build's headless runner; the session with a pad plays it through the tests' own XInput.
 file(GLOB session_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/sessions/*.session)
 set(session_names)
 foreach(session_file IN LISTS session_files)
@@ -106,6 +115,7 @@ add_test(NAME e2e.windows.sessions
                  --face windows --kelmo-exe $<TARGET_FILE:kelmo>
                  --kelmo-replay ${KELMO_LINUX_BUILD}/kelmo-replay
                  --skins ${PROJECT_SOURCE_DIR}/skins
+                 --virtual-xinput $<TARGET_FILE:kelmo_virtual_xinput>
                  --wine-prefix ${CMAKE_BINARY_DIR}/wine ${session_names})
 set_tests_properties(e2e.windows.sessions PROPERTIES
     LABELS "e2e;sessions" TIMEOUT 900 RESOURCE_LOCK wine_prefix)

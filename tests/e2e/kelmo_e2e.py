@@ -633,6 +633,12 @@ def recorded_final_state(recording):
     return [line[2:] if line.startswith("# ") else line[1:] for line in rest]
 
 
+def keys_held(recording):
+    """The keys (and lmb) that some frame of the recording holds."""
+    body = [line for line in recording.splitlines() if not line.startswith("#")]
+    return {key for line in body if line.startswith("frames ") for key in line.split()[2:]}
+
+
 def play_session(display, window, back_in_front=settle):
     """Start, a purchase, walk, plow, sow, water, harvest, away and back, a sale, the menu.
     back_in_front waits until the game has the foreground again."""
@@ -689,8 +695,7 @@ def case_record_and_play(args):
             for start in ("pointer ", "clock ", "random ", "focus out", "focus in"):
                 check(any(line.startswith(start) for line in body),
                       f"the recording has no {start!r} line")
-            held = {key for line in body if line.startswith("frames ")
-                    for key in line.split()[2:]}
+            held = keys_held(recording)
             for key in ("right", "left", "a", "s", "w", "e", "esc", "lmb", "0"):
                 check(key in held, f"the recording never holds {key}: {sorted(held)}")
 
@@ -767,9 +772,7 @@ def recorded_game(args, folder, play):
         check(code == 0, f"kelmo ended with {signal_name(code)}")
         check(running.stderr() == "", f"kelmo said {running.stderr()!r}")
     recording = pathlib.Path(recording_file).read_text()
-    body = [line for line in recording.splitlines() if not line.startswith("#")]
-    held = {key for line in body if line.startswith("frames ") for key in line.split()[2:]}
-    return recorded_final_state(recording), held
+    return recorded_final_state(recording), keys_held(recording)
 
 
 def expect_state(state, expected, what):
@@ -798,49 +801,57 @@ def case_quick_click_and_key_tap(args):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def case_play_by_gamepad(args):
+def play_by_gamepad(display, pad):
     """A short game played by a gamepad alone, plugged in while the game runs: the right stick
     takes the pointer (and the system's with it) to the start button and the shop, the trigger
     clicks, the left stick walks, the face buttons lay out, sow, water and harvest, Start opens
-    the menu."""
+    the menu. The recording's final state and held keys go to check_played_by_gamepad."""
+    pad.send("plug")
+    menu = display.screenshot()
+    pad.steer_pointer(display, (START_BUTTON[0] + 10, START_BUTTON[1] + 10))
+    pad.pull_trigger()
+    settle()
+    check(changed_share(menu, display.screenshot()) > 0.25, "the trigger did not start the game")
+    # A few steps left by the D-pad to the house, where the shop shows: buy seeds.
+    pad.hold(VirtualPad.DPAD_LEFT, 0.2)
+    pad.steer_pointer(display, (1185, 200))
+    pad.pull_trigger()
+    pad.steer_pointer(display, QUIET_CORNER)
+    # Away from the house by the left stick.
+    pad.axis(VirtualPad.LEFT_X, 0.8)
+    time.sleep(0.6)
+    pad.axis(VirtualPad.LEFT_X, 0)
+    # Unplugged and plugged in again: the new pad plays on.
+    pad.send("unplug", "plug")
+    settle()
+    for button in (VirtualPad.A, VirtualPad.X, VirtualPad.Y, VirtualPad.B):
+        pad.hold(button)
+        settle()
+    pad.hold(VirtualPad.START)
+    settle()
+
+
+def check_played_by_gamepad(state, held):
+    expect_state(state, ("game_running=1", "inventory.gold=8", "inventory.seeds=10",
+                         "inventory.water=9", "inventory.goods=9",
+                         "ingame_menu_state.menu_open=1"), "played by gamepad")
+    moved = int(next(line for line in state if line.startswith("player.x="))[9:])
+    check(moved > FARMER_START[0], f"the farmer did not walk right: player.x={moved}")
+    check({"left", "right", "a", "s", "w", "e", "esc", "lmb"} <= held,
+          f"the recording does not hold every control: {sorted(held)}")
+
+
+def case_play_by_gamepad(args):
+    """play_by_gamepad through SDL's virtual game controller."""
     folder = tempfile.mkdtemp(prefix="kelmo-e2e-pad-")
     pad = VirtualPad(args.virtual_pad, folder)
 
     def play(display, window):
-        pad.send("plug")
-        menu = display.screenshot()
-        pad.steer_pointer(display, (START_BUTTON[0] + 10, START_BUTTON[1] + 10))
-        pad.pull_trigger()
-        settle()
-        check(changed_share(menu, display.screenshot()) > 0.25, "the trigger did not start the game")
-        # A few steps left by the D-pad to the house, where the shop shows: buy seeds.
-        pad.hold(VirtualPad.DPAD_LEFT, 0.2)
-        pad.steer_pointer(display, (1185, 200))
-        pad.pull_trigger()
-        pad.steer_pointer(display, QUIET_CORNER)
-        # Away from the house by the left stick.
-        pad.axis(VirtualPad.LEFT_X, 0.8)
-        time.sleep(0.6)
-        pad.axis(VirtualPad.LEFT_X, 0)
-        # Unplugged and plugged in again: the new pad plays on.
-        pad.send("unplug", "plug")
-        settle()
-        for button in (VirtualPad.A, VirtualPad.X, VirtualPad.Y, VirtualPad.B):
-            pad.hold(button)
-            settle()
-        pad.hold(VirtualPad.START)
-        settle()
+        play_by_gamepad(display, pad)
 
     play.extra_env = pad.env
     try:
-        state, held = recorded_game(args, folder, play)
-        expect_state(state, ("game_running=1", "inventory.gold=8", "inventory.seeds=10",
-                             "inventory.water=9", "inventory.goods=9",
-                             "ingame_menu_state.menu_open=1"), "played by gamepad")
-        moved = int(next(line for line in state if line.startswith("player.x="))[9:])
-        check(moved > FARMER_START[0], f"the farmer did not walk right: player.x={moved}")
-        check({"left", "right", "a", "s", "w", "e", "esc", "lmb"} <= held,
-              f"the recording does not hold every control: {sorted(held)}")
+        check_played_by_gamepad(*recorded_game(args, folder, play))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

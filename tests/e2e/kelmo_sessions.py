@@ -8,7 +8,7 @@ must equal the headless runner's for the same session.
 usage: kelmo_sessions.py --face desktop --kelmo PATH --kelmo-replay PATH --skins DIR
                          --virtual-pad LIBRARY --count-frames LIBRARY SESSION...
        kelmo_sessions.py --face windows --kelmo-exe PATH --kelmo-replay PATH --skins DIR
-                         --wine-prefix DIR SESSION...
+                         --virtual-xinput LIBRARY --wine-prefix DIR SESSION...
 """
 
 import argparse
@@ -36,9 +36,6 @@ SDL_PAD_BUTTONS = {"south": 0, "east": 1, "west": 2, "north": 3, "start": 6}
 # Where the game's frames cannot be counted (under Wine), taps are this far apart, so that no
 # two fall into one frame even when Wine stalls the game for a moment on a busy machine.
 BETWEEN_TAPS = 0.25
-WINE_HAS_NO_PAD = ("Wine cannot carry a pad here: its pad driver finds devices through udev, "
-                   "hidraw or SDL's device list, and this machine cannot plug one in (no uinput); "
-                   "SDL's virtual controller lives inside the desktop face's own SDL only")
 
 
 class Hands:
@@ -122,6 +119,11 @@ class Face:
 
     def placed(self):
         return Placed(self.display, self.window)
+
+    def after_start(self):
+        if self.pad:
+            self.pad.send("plug")
+            self.settle()
 
     def greet(self, running):
         box = wait_for(lambda: self.display.shown(BOX_TITLE), 30, "the welcome box")[0]
@@ -215,17 +217,12 @@ class DesktopFace(Face):
         # The events of one pump make one frame: two pumps on, the next tap is a frame of its own.
         self.frames.wait(3)
 
-    def after_start(self):
-        if self.pad:
-            self.pad.send("plug")
-            self.settle()
-
 
 class WindowsFace(Face):
     name = "windows"
 
     def start(self, steps):
-        from kelmo_windows_e2e import WINE, wine_env
+        from kelmo_windows_e2e import WINE, XInputPad, wine_env
 
         skins = pathlib.Path(self.args.skins).resolve()
         for name, target in (("kelmo.exe", pathlib.Path(self.args.kelmo_exe).resolve()),
@@ -235,11 +232,12 @@ class WindowsFace(Face):
         os.makedirs(home)
         pathlib.Path(home, ".asoundrc").write_text("pcm.!default { type null }\n")
 
-        return game(self.display, WINE, self.args.skins, extra_env=wine_env(self.args, home),
+        env = wine_env(self.args, home)
+        if uses_pad(steps):
+            self.pad = XInputPad(self.args.virtual_xinput, self.folder)
+            env = self.pad.wine_env(env)
+        return game(self.display, WINE, self.args.skins, extra_env=env,
                     args=("kelmo.exe", "--record", "session.replay"), folder=self.folder)
-
-    def after_start(self):
-        pass
 
 
 def play(args, display, face_class, steps):
@@ -297,13 +295,14 @@ def main():
     parser.add_argument("--kelmo-exe")
     parser.add_argument("--kelmo-replay", required=True)
     parser.add_argument("--skins", required=True)
-    parser.add_argument("--virtual-pad")
+    parser.add_argument("--virtual-pad", help="tests/e2e/virtual_pad.cpp, built")
+    parser.add_argument("--virtual-xinput", help="tests/e2e/virtual_xinput.cpp, built")
     parser.add_argument("--count-frames", help="tools/count_frames.cpp, built")
     parser.add_argument("--wine-prefix")
     parser.add_argument("session", nargs="+")
     args = parser.parse_args()
-    for option in ("kelmo", "kelmo_exe", "kelmo_replay", "skins", "virtual_pad", "count_frames",
-                   "wine_prefix"):
+    for option in ("kelmo", "kelmo_exe", "kelmo_replay", "skins", "virtual_pad", "virtual_xinput",
+                   "count_frames", "wine_prefix"):
         if getattr(args, option):
             setattr(args, option, os.path.abspath(getattr(args, option)))
     face_class = DesktopFace if args.face == "desktop" else WindowsFace
@@ -317,9 +316,6 @@ def main():
             from kelmo_windows_e2e import wine
             running.enter_context(wine(args, display))
         for name, steps in sessions.sessions(args.session):
-            if face_class is WindowsFace and uses_pad(steps):
-                print(f"skip {args.face}, session {name}: {WINE_HAS_NO_PAD}")
-                continue
             try:
                 check_session(args, display, face_class, name, steps)
                 print(f"ok {args.face}, session {name}")

@@ -2,7 +2,8 @@
 """End-to-end runs of kelmo.exe under Wine on a private Xvfb server, driven with xdotool.
 
 usage: kelmo_windows_e2e.py --kelmo-exe PATH --kelmo-replay-exe PATH --kelmo PATH
-                            --kelmo-replay PATH --skins DIR --pictures DIR --wine-prefix DIR CASE
+                            --kelmo-replay PATH --skins DIR --pictures DIR --wine-prefix DIR
+                            [--virtual-xinput LIBRARY] CASE
 
 kelmo.exe runs from a folder of its own with the skins and glyphs beside it, as in the zip. The
 Linux build checks what it shows and records: at 1400 x 1050 the screen must show the golden
@@ -24,11 +25,11 @@ import sys
 import tempfile
 import time
 
-from kelmo_e2e import (FARM_PICTURE, MENU_PICTURE, QUIET_CORNER, Placed, check_start_button_corners,
-                       expect_golden, play_session, recorded_final_state, settle, start_farm,
-                       wait_for_menu)
-from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, check, click, game,
-                      session, signal_name, wait_for)
+from kelmo_e2e import (FARM_PICTURE, MENU_PICTURE, QUIET_CORNER, Placed, check_played_by_gamepad,
+                       check_start_button_corners, expect_golden, keys_held, play_by_gamepad,
+                       play_session, recorded_final_state, settle, start_farm, wait_for_menu)
+from xsession import (BOX_TITLE, FAILURE_TEXT, WINDOW_TITLE, Failure, VirtualPad, check, click,
+                      game, session, signal_name, wait_for)
 
 WELCOME_TEXT = "Herzlich Willkommen bei <--DER KELMO--> version 1.1"
 WINE = shutil.which("wine") or "wine"
@@ -73,6 +74,43 @@ def wine_settings(prefix):
     return tuple((name, value) for name, value in pairs if name.startswith("WINE"))
 
 
+class XInputPad(VirtualPad):
+    """A gamepad for kelmo.exe: tests/e2e/virtual_xinput.cpp, put in the game's folder as
+    xinput1_4.dll, which Wine is told to load rather than its own (and no other XInput), worked
+    by the same lines as the desktop face's pad. Every line sent has been seen by the game when
+    send returns: the DLL counts the lines it took, as frames cannot be counted under Wine."""
+
+    DLL_OVERRIDES = "xinput1_4=n;xinput9_1_0=d"
+
+    def __init__(self, library, folder):
+        super().__init__(library, folder)
+        os.symlink(library, os.path.join(folder, "xinput1_4.dll"))
+        self.env = {"KELMO_VIRTUAL_PAD": "Z:" + self.file.replace("/", "\\")}
+        self.sent = 0
+
+    def wine_env(self, env):
+        """The game's Wine environment `env` with this pad."""
+        return {**env, **self.env,
+                "WINEDLLOVERRIDES": f"{env['WINEDLLOVERRIDES']};{self.DLL_OVERRIDES}"}
+
+    def seen(self):
+        try:
+            return int(pathlib.Path(self.file + ".seen").read_text() or 0)
+        except FileNotFoundError:
+            return 0
+
+    def send(self, *lines):
+        super().send(*lines)
+        self.sent += len(lines)
+        # Looked for often: a test steering the pointer sends a line or two every frame. The game
+        # looks for a pad in an empty slot only once a second.
+        deadline = time.monotonic() + 10
+        while self.seen() < self.sent:
+            if time.monotonic() > deadline:
+                raise Failure(f"kelmo.exe did not read the pad's {lines} in 10 s")
+            time.sleep(0.002)
+
+
 class Folder:
     """kelmo.exe beside its pictures and glyphs, and a HOME whose ALSA has a silent default device
     (with_audio) or none, as this machine has no sound card."""
@@ -93,13 +131,18 @@ class Folder:
 
 
 @contextlib.contextmanager
-def kelmo_exe(args, display, with_audio=True, options=()):
+def kelmo_exe(args, display, with_audio=True, options=(), with_pad=False):
+    """kelmo.exe running in a Folder; with_pad, with an XInputPad as running.pad."""
     folder = Folder(args, with_audio)
     try:
-        with wine(args, display), game(display, WINE, args.skins,
-                                      extra_env=wine_env(args, folder.home),
+        env = wine_env(args, folder.home)
+        pad = XInputPad(args.virtual_xinput, folder.path) if with_pad else None
+        if pad:
+            env = pad.wine_env(env)
+        with wine(args, display), game(display, WINE, args.skins, extra_env=env,
                                       args=("kelmo.exe", *options), folder=folder.path) as running:
             running.home = folder.home
+            running.pad = pad
             yield running
     finally:
         folder.close()
@@ -266,8 +309,7 @@ def case_recording_checked_on_linux(args):
         recorded = recorded_final_state(recording.decode())
         for line in ("game_running=1", "end=program", "exit_code=0"):
             check(line in recorded, f"the recorded final state lacks {line}: {recorded}")
-        body = [line for line in recording.decode().splitlines() if not line.startswith("#")]
-        held = {key for line in body if line.startswith("frames ") for key in line.split()[2:]}
+        held = keys_held(recording.decode())
         for key in ("right", "left", "a", "s", "w", "e", "esc", "lmb", "0"):
             check(key in held, f"the recording never holds {key}: {sorted(held)}")
         checked = subprocess.run([args.kelmo_replay, "--check", recording_file],
@@ -295,6 +337,25 @@ def case_recording_checked_on_linux(args):
             hold(display, linux_window, "Right", 0.3)
             end_with_key_0(display, linux_window, linux)
         check_with_replay_exe(args, env, running.folder, "linux.replay")
+
+
+def case_play_by_gamepad(args):
+    """The desktop's game by gamepad (kelmo_e2e.play_by_gamepad) through kelmo.exe's XInput; its
+    recording passes the Linux kelmo-replay --check."""
+    with session() as display, kelmo_exe(args, display, options=("--record", "session.replay"),
+                                         with_pad=True) as running:
+        window = greet_and_enter(display, running)
+        display.move_mouse(*QUIET_CORNER)
+        wait_for_menu(display)
+        play_by_gamepad(display, running.pad)
+        end_with_key_0(display, window, running)
+        recording_file = os.path.join(running.folder, "session.replay")
+        checked = subprocess.run([args.kelmo_replay, "--check", recording_file],
+                                 cwd=running.folder, capture_output=True, text=True, timeout=60)
+        check(checked.returncode == 0,
+              f"kelmo-replay --check exited {checked.returncode}: {checked.stderr}")
+        recording = pathlib.Path(recording_file).read_text()
+    check_played_by_gamepad(recorded_final_state(recording), keys_held(recording))
 
 
 def case_failure_without_audio(args):
@@ -380,10 +441,13 @@ def main():
     parser.add_argument("--skins", required=True)
     parser.add_argument("--pictures", required=True)
     parser.add_argument("--wine-prefix", required=True)
+    parser.add_argument("--virtual-xinput", help="tests/e2e/virtual_xinput.cpp, built")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    for name in ("kelmo_exe", "kelmo_replay_exe", "kelmo", "kelmo_replay", "skins", "pictures", "wine_prefix"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
+    for name in ("kelmo_exe", "kelmo_replay_exe", "kelmo", "kelmo_replay", "skins", "pictures",
+                 "wine_prefix", "virtual_xinput"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     try:
         CASES[args.case](args)
     except Failure as failure:

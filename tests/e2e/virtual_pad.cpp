@@ -1,32 +1,24 @@
 // A gamepad for the end-to-end runs, where no real one can be plugged in (this machine's kernel
 // has no uinput): loaded into kelmo with LD_PRELOAD, it plugs SDL's virtual game controller into
 // the game's own SDL and works it by the lines a test appends to the file named by
-// KELMO_VIRTUAL_PAD. The game reads it through SDL's controller layer exactly as a real pad.
-//
-//   plug                 a pad with 15 buttons and 6 axes, numbered as SDL's controller names
-//                        them; its triggers at rest
-//   unplug               the last pad plugged in goes
-//   button N 0|1         button N of the last pad let go or held
-//   axis N VALUE         axis N of the last pad, -32768..32767 (a trigger rests at -32768)
+// KELMO_VIRTUAL_PAD (the lines of tests/e2e/pad_commands.h). The game reads it through SDL's
+// controller layer exactly as a real pad.
 //
 // Lines are taken at the start of each of the game's event pumps, once SDL's game controllers
 // are running.
+#include "tests/e2e/pad_commands.h"
 #include "tests/virtual_controller.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
-#include <string>
 #include <vector>
 
 namespace {
 
 std::vector<SDL_Joystick*> plugged;
-long read_so_far = 0;
-std::string partial;
 
 void plug() {
     if (SDL_Joystick* pad = kelmo::plug_virtual_controller("Kelmo end-to-end pad")) {
@@ -44,42 +36,33 @@ void unplug() {
 }
 
 void obey(const std::string& line) {
-    int which = 0, value = 0;
-    if (line == "plug") {
+    const auto command = kelmo::pad_commands::parse(line);
+    if (!command) {
+        std::fprintf(stderr, "virtual_pad: cannot read '%s'\n", line.c_str());
+    } else if (command->what == command->plug) {
         plug();
-    } else if (line == "unplug") {
+    } else if (command->what == command->unplug) {
         unplug();
     } else if (plugged.empty()) {
         std::fprintf(stderr, "virtual_pad: no pad for '%s'\n", line.c_str());
-    } else if (std::sscanf(line.c_str(), "button %d %d", &which, &value) == 2) {
-        SDL_JoystickSetVirtualButton(plugged.back(), which, static_cast<Uint8>(value));
-    } else if (std::sscanf(line.c_str(), "axis %d %d", &which, &value) == 2) {
-        SDL_JoystickSetVirtualAxis(plugged.back(), which, static_cast<Sint16>(value));
+    } else if (command->what == command->button) {
+        SDL_JoystickSetVirtualButton(plugged.back(), command->which,
+                                     static_cast<Uint8>(command->value));
     } else {
-        std::fprintf(stderr, "virtual_pad: cannot read '%s'\n", line.c_str());
+        SDL_JoystickSetVirtualAxis(plugged.back(), command->which,
+                                   static_cast<Sint16>(command->value));
     }
 }
+
+kelmo::pad_commands::command_file commands;
 
 void take_new_lines() {
     const char* path = std::getenv("KELMO_VIRTUAL_PAD");
     if (path == nullptr || SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
         return;
     }
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return;
-    }
-    std::fseek(file, read_so_far, SEEK_SET);
-    char chunk[512];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        read_so_far += static_cast<long>(got);
-        partial.append(chunk, got);
-    }
-    std::fclose(file);
-    for (std::size_t end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
-        obey(partial.substr(0, end));
-        partial.erase(0, end + 1);
+    for (const std::string& line : commands.new_lines(path)) {
+        obey(line);
     }
 }
 

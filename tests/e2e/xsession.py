@@ -459,9 +459,13 @@ class VirtualPad:
     def button(self, which, down):
         self.send(f"button {which} {int(down)}")
 
-    def axis(self, which, share):
+    @staticmethod
+    def axis_line(which, share):
         """share from -1 to 1 of the axis' travel."""
-        self.send(f"axis {which} {max(-32768, min(32767, round(share * 32767)))}")
+        return f"axis {which} {max(-32768, min(32767, round(share * 32767)))}"
+
+    def axis(self, which, share):
+        self.send(self.axis_line(which, share))
 
     def hold(self, which, seconds=0.15):
         # Held over several frames, as a player's press is.
@@ -492,9 +496,9 @@ class VirtualPad:
             if time.monotonic() > deadline:
                 raise Failure(f"the right stick did not take the pointer from {(x, y)} to "
                               f"{target}")
-            self.axis(self.RIGHT_X, push(dx))
-            self.axis(self.RIGHT_Y, push(dy))
+            # Both axes in one frame of the game.
+            self.send(self.axis_line(self.RIGHT_X, push(dx)),
+                      self.axis_line(self.RIGHT_Y, push(dy)))
             time.sleep(0.02)
-        self.axis(self.RIGHT_X, 0)
-        self.axis(self.RIGHT_Y, 0)
+        self.send(self.axis_line(self.RIGHT_X, 0), self.axis_line(self.RIGHT_Y, 0))
         time.sleep(0.05)
