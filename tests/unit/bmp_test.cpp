@@ -33,6 +33,19 @@ void* operator new(std::size_t size) {
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+// std::stable_sort's temporary buffer (GoogleTest sorts each suite's cases with it) takes the
+// nothrow forms: left to the sanitizer's own, they would hand out memory that the delete above
+// gives to free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace kelmo {
 namespace {
