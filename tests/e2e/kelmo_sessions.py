@@ -222,21 +222,13 @@ class WindowsFace(Face):
     name = "windows"
 
     def start(self, steps):
-        from kelmo_windows_e2e import WINE, XInputPad, wine_env
+        from kelmo_windows_e2e import WINE, Folder, XInputPad, exe_env
 
-        skins = pathlib.Path(self.args.skins).resolve()
-        for name, target in (("kelmo.exe", pathlib.Path(self.args.kelmo_exe).resolve()),
-                             ("skins", skins), ("font", skins.parent / "font")):
-            os.symlink(target, os.path.join(self.folder, name))
-        home = os.path.join(self.folder, "home")
-        os.makedirs(home)
-        pathlib.Path(home, ".asoundrc").write_text("pcm.!default { type null }\n")
-
-        env = wine_env(self.args, home)
+        folder = Folder(self.args, path=self.folder)
         if uses_pad(steps):
             self.pad = XInputPad(self.args.virtual_xinput, self.folder)
-            env = self.pad.wine_env(env)
-        return game(self.display, WINE, self.args.skins, extra_env=env,
+        return game(self.display, WINE, self.args.skins,
+                    extra_env=exe_env(self.args, folder, self.pad),
                     args=("kelmo.exe", "--record", "session.replay"), folder=self.folder)
 
 

@@ -113,10 +113,11 @@ class XInputPad(VirtualPad):
 
 class Folder:
     """kelmo.exe beside its pictures and glyphs, and a HOME whose ALSA has a silent default device
-    (with_audio) or none, as this machine has no sound card."""
+    (with_audio) or none, as this machine has no sound card; in `path`, or a new temporary
+    folder."""
 
-    def __init__(self, args, with_audio=True):
-        self.path = tempfile.mkdtemp(prefix="kelmo-wine-")
+    def __init__(self, args, with_audio=True, path=None):
+        self.path = path or tempfile.mkdtemp(prefix="kelmo-wine-")
         skins = pathlib.Path(args.skins).resolve()
         for name, target in (("kelmo.exe", pathlib.Path(args.kelmo_exe).resolve()),
                              ("skins", skins), ("font", skins.parent / "font")):
@@ -130,16 +131,20 @@ class Folder:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
+def exe_env(args, folder, pad=None):
+    """What kelmo.exe runs with from the Folder: Wine's settings, and the pad's when given."""
+    env = wine_env(args, folder.home)
+    return pad.wine_env(env) if pad else env
+
+
 @contextlib.contextmanager
 def kelmo_exe(args, display, with_audio=True, options=(), with_pad=False):
     """kelmo.exe running in a Folder; with_pad, with an XInputPad as running.pad."""
     folder = Folder(args, with_audio)
     try:
-        env = wine_env(args, folder.home)
         pad = XInputPad(args.virtual_xinput, folder.path) if with_pad else None
-        if pad:
-            env = pad.wine_env(env)
-        with wine(args, display), game(display, WINE, args.skins, extra_env=env,
+        with wine(args, display), game(display, WINE, args.skins,
+                                      extra_env=exe_env(args, folder, pad),
                                       args=("kelmo.exe", *options), folder=folder.path) as running:
             running.home = folder.home
             running.pad = pad
@@ -274,6 +279,14 @@ def case_play_1920x1080(args):
     play_at(args, 1920, 1080)
 
 
+def check_with_linux_replay(args, folder, recording):
+    """The Linux kelmo-replay --check passes the recording."""
+    checked = subprocess.run([args.kelmo_replay, "--check", recording], cwd=folder,
+                             capture_output=True, text=True, timeout=60)
+    check(checked.returncode == 0,
+          f"kelmo-replay --check exited {checked.returncode}: {checked.stderr}")
+
+
 def check_with_replay_exe(args, env, folder, recording):
     """kelmo-replay.exe --check under Wine passes the recording."""
     checked = subprocess.run([WINE, args.kelmo_replay_exe, "--check", recording], cwd=folder,
@@ -312,10 +325,7 @@ def case_recording_checked_on_linux(args):
         held = keys_held(recording.decode())
         for key in ("right", "left", "a", "s", "w", "e", "esc", "lmb", "0"):
             check(key in held, f"the recording never holds {key}: {sorted(held)}")
-        checked = subprocess.run([args.kelmo_replay, "--check", recording_file],
-                                 cwd=running.folder, capture_output=True, text=True, timeout=60)
-        check(checked.returncode == 0,
-              f"kelmo-replay --check exited {checked.returncode}: {checked.stderr}")
+        check_with_linux_replay(args, running.folder, recording_file)
         # The harvest was sold at the house: nine goods for 18 gold.
         state = dict(line.split("=", 1) for line in recorded if "=" in line)
         check((state["inventory.goods"], state["inventory.gold"]) == ("0", "28"),
@@ -350,10 +360,7 @@ def case_play_by_gamepad(args):
         play_by_gamepad(display, running.pad)
         end_with_key_0(display, window, running)
         recording_file = os.path.join(running.folder, "session.replay")
-        checked = subprocess.run([args.kelmo_replay, "--check", recording_file],
-                                 cwd=running.folder, capture_output=True, text=True, timeout=60)
-        check(checked.returncode == 0,
-              f"kelmo-replay --check exited {checked.returncode}: {checked.stderr}")
+        check_with_linux_replay(args, running.folder, recording_file)
         recording = pathlib.Path(recording_file).read_text()
     check_played_by_gamepad(recorded_final_state(recording), keys_held(recording))
 
